@@ -145,7 +145,7 @@ bool CSheet::OnInitDialog() {
     } else {
         CTCFData::Instance().ClearTopology();
         if (CTCFData::GetTopologyVersion(remembered) == QLatin1String(kVersion)) {
-            if (CTCFData::Instance().LoadTopology(remembered)) {
+            if (LoadTopologyStore(remembered)) {
                 topologySaved = true;
                 currentTopologyFile = remembered;
             } else {

@@ -22,12 +22,13 @@ class SheetEventReceiver;
 
 // What a programming run came to, as far as the sheet saw it (the runner's exit code).
 struct RunRecord {
-    bool started = false;        // the manager accepted StartProgrammerManager
-    bool ended = false;          // the end-of-run event was handled
-    int endResult = -1;          // its integer (0 all succeeded, 1 nothing to do, 2 some failed)
-    int hubSuccesses = 0;        // final success reports (3, 5, 7)
-    int hubFailures = 0;         // final failure reports
-    int preparationFailures = 0; // hubs that could not be prepared (START or arrival)
+    bool started = false;         // the manager accepted StartProgrammerManager
+    bool ended = false;           // the end-of-run event was handled
+    int endResult = -1;           // its integer (0 all succeeded, 1 nothing to do, 2 some failed)
+    int hubSuccesses = 0;         // final success reports (3, 5, 7)
+    int hubFailures = 0;          // final failure reports
+    int preparationFailures = 0;  // hubs that could not be prepared (START or arrival)
+    int counterWriteFailures = 0; // serial counters that could not be stored or written back
 };
 
 class CSheet {
@@ -121,10 +122,15 @@ private:
     void ChooseExecutionOptionFromMenu(bool once);
     void MessageBox(const QString& text, MessageIcon icon = MessageIcon::None);
     bool CheckTopologyComplete();
+    // Loads `path` into the topology store (cleared by the caller) and tells the operator
+    // about sections that were skipped.
+    bool LoadTopologyStore(const QString& path);
     void ForgetDeletedSelection();
     bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
                     PrepareReport report);
-    bool HandOutSerial(CDeviceData& record);
+    // Takes the next number of the record's counter scheme into `serial`: SERIAL_OK, a serial
+    // result code, or -1 when the counter could not be read or stored (reported).
+    int HandOutSerial(CDeviceData& record, QString& serial);
     void GiveBackSerial(const QString& devicePath);
     void GiveBackPreparationSerials();
     bool PersistSerialCounters(QString* problem);

@@ -170,7 +170,7 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
     }
     const RunRecord& run = sheet.LastRun();
     const bool failed = run.endResult == hubabi::kRunSomeFailed || run.hubFailures > 0 ||
-                        run.preparationFailures > 0;
+                        run.preparationFailures > 0 || run.counterWriteFailures > 0;
     std::printf("Run ended: %d hub(s) succeeded, %d failed, %d not prepared\n", run.hubSuccesses,
                 run.hubFailures, run.preparationFailures);
     std::fflush(stdout);

@@ -104,6 +104,7 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
             const QString text = QString::fromLatin1(kCountersNotSaved).arg(problem);
             log.LogText(2, text.toStdString());
             AddStatus(text);
+            ++lastRun_.counterWriteFailures;
         }
         handouts_.Clear();
         lastRun_.ended = true;

@@ -131,7 +131,10 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
             QString::fromLatin1(prepared ? kDevicePrepared : kErrorPreparingDevice).arg(devicePath);
         log.LogText(2, outcome.toStdString());
         AddStatus(outcome);
-        if (!prepared) {
+        // A board that left again before it could be prepared is no failure of the run.
+        int controller = 0;
+        int position = 0;
+        if (!prepared && GetNodeIndexFromDevicePath(devicePath, controller, position)) {
             ++lastRun_.preparationFailures;
         }
     }

@@ -6,6 +6,9 @@
 #include "log/logger.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
+#include "topology/topology_counter_file.h"
+
+#include <QDir>
 
 namespace {
 
@@ -25,6 +28,9 @@ constexpr const char* kBlockErrorSingle =
     "%1 : Error setting configuration block : ERROR_CODE - %2";
 constexpr const char* kSerialNotSaved = "%1 : Serial number not handed out: %2";
 constexpr const char* kSerialGiveBackNotSaved = "Serial counter of %1 not saved: %2";
+
+// HandOutSerial: the counter could not be read or stored, so no number was handed out.
+constexpr int kSerialNotStored = -1;
 
 bool IsSchemeSerial(int serialType) {
     return serialType == kSerialSchemeHex || serialType == kSerialSchemeDec;
@@ -184,19 +190,20 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
         if (serialType == kSerialCopyUuid) {
             serial = record.GetSerialFromUUID();
         } else if (IsSchemeSerial(serialType)) {
-            code = record.ValidateSerial();
-            if (code == SERIAL_OK) {
-                code = record.GetSerialString(serial);
-            }
+            code = HandOutSerial(record, serial);
         }
         if (code != SERIAL_OK) {
+            // Before the message box: its event loop may handle a device event that builds
+            // the records again, and `record` with them. A hub whose number could not be
+            // taken must not be programmed with an old block either.
+            record.SetProgramRequired();
+            record.SetValidationMethod(hubabi::kValidateNone);
+            if (code == kSerialNotStored) {
+                return false; // HandOutSerial reported why
+            }
             const QString text = QString::fromLatin1(kSerialError)
                                      .arg(port, QString::fromLatin1(SerialErrorText[code]));
             log.LogText(2, text.toStdString());
-            // Before the message box: its event loop may handle a device event that builds
-            // the records again, and `record` with them.
-            record.SetProgramRequired();
-            record.SetValidationMethod(hubabi::kValidateNone);
             if (report == PrepareReport::StatusBox) {
                 window_.AppendStatus(kProgrammerPage, text);
             } else {
@@ -207,9 +214,6 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
         const QString text = QString::fromLatin1(kCurrentSerial).arg(port, serial);
         window_.AppendStatus(kProgrammerPage, text);
         log.LogText(2, text.toStdString());
-        if (IsSchemeSerial(serialType) && !HandOutSerial(record)) {
-            return false;
-        }
     }
     log.Log(2, "Serial string is %s", qUtf8Printable(serial));
     const int error = record.SetConfigBlock(createParser, serial);
@@ -262,34 +266,66 @@ bool CSheet::PersistSerialCounters(QString* problem) {
     return true;
 }
 
-bool CSheet::HandOutSerial(CDeviceData& record) {
+int CSheet::HandOutSerial(CDeviceData& record, QString& serial) {
     CLogger log("CSheet::HandOutSerial");
     TcfItem& node = CTCFData::Instance().Item(record.GetTCFIndex());
+    const auto notStored = [&](const QString& problem) {
+        const QString text =
+            QString::fromLatin1(kSerialNotSaved).arg(record.GetInternalPortName(), problem);
+        log.LogText(2, text.toStdString());
+        window_.AppendStatus(kProgrammerPage, text);
+        ++lastRun_.counterWriteFailures;
+        return kSerialNotStored;
+    };
     const QString devicePath = DevicePathOf(record);
+    if (devicePath.isEmpty()) {
+        return notStored(QStringLiteral("the device has no path"));
+    }
+    if (currentTopologyFile.isEmpty()) {
+        return notStored(QStringLiteral("no topology file is in use"));
+    }
+    // The counter as the file holds it now, under the file's lock: another copy of the tool
+    // may hand out numbers from the same file.
+    TopologyCounterFile counters(currentTopologyFile);
+    if (!counters.IsOpen()) {
+        return notStored(
+            TcfWriteError::WriteFailed(counters.Problem()).Message(currentTopologyFile));
+    }
+    const std::optional<QString> stored = counters.StoredCounter(node);
+    if (!stored) {
+        return notStored(QStringLiteral("%1 holds no counter for %2")
+                             .arg(QDir::toNativeSeparators(currentTopologyFile), node.topology));
+    }
+    if (*stored != node.serialCurrent) {
+        log.Log(2, "%s : the file's counter is %s (it was %s here)", qUtf8Printable(node.topology),
+                qUtf8Printable(*stored), qUtf8Printable(node.serialCurrent));
+        node.serialCurrent = *stored;
+    }
+    int code = record.ValidateSerial();
+    if (code == SERIAL_OK) {
+        code = record.GetSerialString(serial);
+    }
+    if (code != SERIAL_OK) {
+        return code;
+    }
     SerialHandout handout;
     handout.topology = node.topology;
     handout.servedValue = node.serialCurrent;
     record.AdvanceSerial();
     handout.valueAfter = node.serialCurrent;
-    QString problem;
-    if (devicePath.isEmpty() || !PersistSerialCounters(&problem)) {
-        // Without the advanced counter on disk the number could be handed out twice.
+    // Without the advanced counter on disk the number could be handed out twice.
+    TcfWriteError error;
+    if (!counters.Store({&node}, &error)) {
         node.serialCurrent = handout.servedValue;
-        if (problem.isEmpty()) {
-            problem = QStringLiteral("the device has no path");
-        }
-        const QString text =
-            QString::fromLatin1(kSerialNotSaved).arg(record.GetInternalPortName(), problem);
-        log.LogText(2, text.toStdString());
-        window_.AppendStatus(kProgrammerPage, text);
-        return false;
+        serial.clear();
+        return notStored(error.Message(currentTopologyFile));
     }
     handouts_.Record(devicePath, handout);
     preparationHandouts_.push_back(devicePath);
     log.Log(2, "%s : serial %s handed out, counter now %s",
             qUtf8Printable(record.GetInternalPortName()), qUtf8Printable(handout.servedValue),
             qUtf8Printable(handout.valueAfter));
-    return true;
+    return SERIAL_OK;
 }
 
 void CSheet::GiveBackSerial(const QString& devicePath) {
@@ -299,20 +335,38 @@ void CSheet::GiveBackSerial(const QString& devicePath) {
         return;
     }
     CTCFData& store = CTCFData::Instance();
-    const int node = store.GetTcfItem(handout->topology);
-    if (node < 0 || store.Item(node).serialCurrent != handout->valueAfter) {
-        // A later number was handed out meanwhile: this one is skipped, never reused.
-        log.Log(2, "%s : serial %s is not given back", qUtf8Printable(handout->topology),
-                qUtf8Printable(handout->servedValue));
+    const int index = store.GetTcfItem(handout->topology);
+    if (index < 0) {
         return;
     }
-    store.Item(node).serialCurrent = handout->servedValue;
-    QString problem;
-    if (!PersistSerialCounters(&problem)) {
+    TcfItem& node = store.Item(index);
+    const auto notSaved = [&](const QString& problem) {
         const QString text =
             QString::fromLatin1(kSerialGiveBackNotSaved).arg(handout->topology, problem);
         log.LogText(2, text.toStdString());
         AddStatus(text);
+    };
+    TopologyCounterFile counters(currentTopologyFile);
+    if (!counters.IsOpen()) {
+        notSaved(TcfWriteError::WriteFailed(counters.Problem()).Message(currentTopologyFile));
+        return; // the number is skipped
+    }
+    const std::optional<QString> stored = counters.StoredCounter(node);
+    if (!stored || *stored != handout->valueAfter) {
+        // A later number was handed out meanwhile, here or by another process: this one is
+        // skipped, never reused.
+        log.Log(2, "%s : serial %s is not given back", qUtf8Printable(handout->topology),
+                qUtf8Printable(handout->servedValue));
+        if (stored && IsCounterFurther(*stored, node.serialCurrent)) {
+            node.serialCurrent = *stored;
+        }
+        return;
+    }
+    node.serialCurrent = handout->servedValue;
+    TcfWriteError error;
+    if (!counters.Store({&node}, &error)) {
+        node.serialCurrent = handout->valueAfter; // as the file still holds it: skipped
+        notSaved(error.Message(currentTopologyFile));
     }
 }
 

@@ -18,6 +18,7 @@ constexpr const char* kErrorLoadingTopology =
     "Error loading topology\nEnumerating current Topology";
 constexpr const char* kErrorUsingTopology = "Error using topology\nEnumerating New Topology";
 constexpr const char* kClearedTopology = "Cleared existing topology information";
+constexpr const char* kRepeatedSection = "Section [%1] repeats an earlier section and was skipped";
 constexpr const char* kIncompleteNode =
     "Configuration Error\nPlease fill all required information of node ";
 
@@ -57,7 +58,7 @@ CSheet::LoadResult CSheet::LoadTopologyFile(const QString& path) {
     deviceTable.clear(); // its records go with the items; a message box may run events
     DeleteTreeItems(treeControl.FirstRootItem());
     CTCFData::Instance().ClearTopology();
-    const bool loaded = CTCFData::Instance().LoadTopology(path);
+    const bool loaded = LoadTopologyStore(path);
     if (loaded) {
         topologySaved = true;
         currentTopologyFile = path;
@@ -138,7 +139,7 @@ CSheet::SaveResult CSheet::SaveTopologyFile(const QString& path) {
     deviceTable.clear(); // its records go with the items; a message box may run events
     DeleteTreeItems(treeControl.FirstRootItem());
     store.ClearTopology();
-    const bool reloaded = store.LoadTopology(path);
+    const bool reloaded = LoadTopologyStore(path);
     if (reloaded) {
         topologySaved = true;
         currentTopologyFile = path;
@@ -150,6 +151,15 @@ CSheet::SaveResult CSheet::SaveTopologyFile(const QString& path) {
     AddStatus(QString::fromLatin1(kClearedTopology));
     EnumUSB();
     return reloaded ? SaveResult::Saved : SaveResult::ReloadFailed;
+}
+
+bool CSheet::LoadTopologyStore(const QString& path) {
+    QStringList repeated;
+    const bool loaded = CTCFData::Instance().LoadTopology(path, &repeated);
+    for (const QString& section : repeated) {
+        AddStatus(QString::fromLatin1(kRepeatedSection).arg(section));
+    }
+    return loaded;
 }
 
 void CSheet::SelectTreeItem(TreeItem* item) {

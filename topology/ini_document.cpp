@@ -1,10 +1,10 @@
 #include "topology/ini_document.h"
 
+#include "topology/durable_file.h"
 #include "topology/ini_text.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -398,28 +398,7 @@ QByteArray IniDocument::ToBytes() const {
 }
 
 bool IniDocument::Write(const QString& path, QString* error) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return durable::ReplaceFile(path, ToBytes(), error);
 }
 
 } // namespace ini

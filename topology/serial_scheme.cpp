@@ -232,6 +232,16 @@ bool IsSerialValueAbove(const QString& value, const QString& other) {
     return CompareCodeUnits(value, other) > 0;
 }
 
+bool IsCounterFurther(const QString& value, const QString& other) {
+    const QString done = QLatin1String(kSerialDone);
+    const QString a = TrimSpaces(value);
+    const QString b = TrimSpaces(other);
+    if (a == b || b == done) {
+        return false;
+    }
+    return a == done || IsSerialValueAbove(a, b);
+}
+
 int ValidateSerialParams(const QString& alpha, const QString& start, const QString& max,
                          const QString& current, int increment, bool hex) {
     if (current == QLatin1String(kSerialDone)) {

@@ -35,6 +35,11 @@ bool IsValidSerialValue(const QString& value, bool hex);
 // Counter ordering: a longer value is greater; equal lengths compare by code unit.
 bool IsSerialValueAbove(const QString& value, const QString& other);
 
+// Whether the stored counter `value` has gone further along its scheme than `other`: "DONE"
+// is the end, otherwise the ordering above of the values without surrounding spaces. Two
+// copies of one counter are reconciled with it, so that a counter never moves backwards.
+bool IsCounterFurther(const QString& value, const QString& other);
+
 // Validates a scheme; the first failing test decides the code. A negative increment is
 // refused like 0 (only a hand-edited file can hold one).
 int ValidateSerialParams(const QString& alpha, const QString& start, const QString& max,

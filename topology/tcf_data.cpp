@@ -3,7 +3,9 @@
 #include "log/logger.h"
 #include "topology/ini_document.h"
 #include "topology/ini_text.h"
+#include "topology/serial_scheme.h"
 #include "topology/tcf_format.h"
+#include "topology/topology_counter_file.h"
 
 #include <QByteArray>
 
@@ -21,20 +23,20 @@ void Fail(TcfWriteError* error, const TcfWriteError& reason) {
     }
 }
 
-TcfWriteError BadValue(const QString& node, const QString& key, ini::TextFault fault) {
-    TcfWriteError error;
-    error.kind = TcfWriteError::kBadValue;
-    error.node = node;
-    error.key = key;
-    error.detail = ini::TextFaultReason(fault);
-    return error;
+std::vector<TcfItem*> SchemeHubs(std::vector<TcfItem>& items) {
+    std::vector<TcfItem*> hubs;
+    for (TcfItem& item : items) {
+        if (item.isHub && tcf::HasSerialScheme(item.serialType)) {
+            hubs.push_back(&item);
+        }
+    }
+    return hubs;
 }
 
-TcfWriteError WriteFailed(const QString& detail) {
-    TcfWriteError error;
-    error.kind = TcfWriteError::kWriteFailed;
-    error.detail = detail;
-    return error;
+bool SameScheme(const TcfItem& a, const TcfItem& b) {
+    return a.serialType == b.serialType && a.serialAlpha == b.serialAlpha &&
+           a.serialStart == b.serialStart && a.serialMax == b.serialMax &&
+           a.serialIncrement == b.serialIncrement;
 }
 
 } // namespace
@@ -222,7 +224,7 @@ void CTCFData::ClearTopology() {
     items_.clear();
 }
 
-bool CTCFData::LoadTopology(const QString& file) {
+bool CTCFData::LoadTopology(const QString& file, QStringList* repeatedSections) {
     CLogger log("CTCFData::LoadTopology");
     if (file.isEmpty()) {
         return false;
@@ -236,9 +238,10 @@ bool CTCFData::LoadTopology(const QString& file) {
     if (count < 1) {
         return false;
     }
-    // Every section but "Header" is a node, wherever "Header" stands. A repeated section name
-    // reads the first section of that name, so its node is built once and copied.
-    std::vector<int> nodeOfSection(static_cast<std::size_t>(document.SectionCount()), -1);
+    // Every section but "Header" is a node, wherever "Header" stands. A section whose name
+    // repeats an earlier one is skipped: every lookup and write by that name reaches the
+    // first, so a node built from the repeat would write its stale counter over the first
+    // one's and hand its numbers out again.
     items_.reserve(items_.size() + static_cast<std::size_t>(document.SectionCount()));
     for (int section = 0; section < document.SectionCount(); ++section) {
         const std::string_view name = document.SectionName(section);
@@ -246,17 +249,15 @@ bool CTCFData::LoadTopology(const QString& file) {
             continue;
         }
         const QString topology = ini::DecodeText(name);
-        const int first = document.FirstOfName(section);
-        int& built = nodeOfSection[static_cast<std::size_t>(first)];
-        TcfItem item;
-        if (built >= 0) {
-            item = items_[static_cast<std::size_t>(built)];
-            item.topology = topology;
-        } else {
-            item = tcf::ReadNode(document, first, topology);
-            built = static_cast<int>(items_.size());
+        if (document.FirstOfName(section) != section) {
+            log.Log(2, "Section [%s] repeats an earlier section and is skipped",
+                    qUtf8Printable(topology));
+            if (repeatedSections != nullptr) {
+                repeatedSections->push_back(topology);
+            }
+            continue;
         }
-        items_.push_back(std::move(item));
+        items_.push_back(tcf::ReadNode(document, section, topology));
     }
     return true;
 }
@@ -264,6 +265,26 @@ bool CTCFData::LoadTopology(const QString& file) {
 bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWriteError* error) {
     CLogger log("CTCFData::SaveTopology");
     Fail(error, TcfWriteError{});
+    // Another process may be handing out numbers from this file: under its lock, a counter
+    // that went further there for the same scheme is kept, never written back to an older
+    // value.
+    TopologyCounterFile stored(file);
+    if (!stored.IsOpen()) {
+        const TcfWriteError failure = TcfWriteError::WriteFailed(stored.Problem());
+        log.Log(2, "%s", qUtf8Printable(failure.Message(file)));
+        Fail(error, failure);
+        return false;
+    }
+    for (TcfItem* item : SchemeHubs(items_)) {
+        const std::optional<TcfItem> before = stored.StoredNode(*item);
+        if (item->saveStatus && before && SameScheme(*before, *item) &&
+            IsCounterFurther(before->serialCurrent, item->serialCurrent)) {
+            log.Log(2, "%s : keeping the stored counter %s instead of %s",
+                    qUtf8Printable(item->topology), qUtf8Printable(before->serialCurrent),
+                    qUtf8Printable(item->serialCurrent));
+            item->serialCurrent = before->serialCurrent;
+        }
+    }
     // The file is built in memory exactly as writing key by key into an empty file would
     // build it, then replaces the old one in one step.
     ini::IniDocument document;
@@ -274,7 +295,8 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
         document.SetValue(tcf::kHeaderSection, tcf::kVersionKey, ini::ViewOf(versionBytes));
     TcfWriteError failure;
     if (versionFault != ini::TextFault::kNone) {
-        failure = BadValue(FromKey(tcf::kHeaderSection), FromKey(tcf::kVersionKey), versionFault);
+        failure = TcfWriteError::BadValue(FromKey(tcf::kHeaderSection), FromKey(tcf::kVersionKey),
+                                          versionFault);
     }
     for (std::size_t i = 0; failure.kind == TcfWriteError::kNone && i < items_.size(); ++i) {
         const TcfItem& item = items_[i];
@@ -284,7 +306,7 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
         QString key;
         const ini::TextFault fault = tcf::WriteNode(document, item, &key);
         if (fault != ini::TextFault::kNone) {
-            failure = BadValue(item.topology, key, fault);
+            failure = TcfWriteError::BadValue(item.topology, key, fault);
         }
     }
     if (failure.kind == TcfWriteError::kNone) {
@@ -292,7 +314,7 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
         if (document.Write(file, &reason)) {
             return true;
         }
-        failure = WriteFailed(reason);
+        failure = TcfWriteError::WriteFailed(reason);
     }
     log.Log(2, "%s", qUtf8Printable(failure.Message(file)));
     Fail(error, failure);
@@ -313,41 +335,26 @@ QString CTCFData::GetTopologyVersion(const QString& file) {
 bool CTCFData::SaveSerialCurrent(const QString& file, TcfWriteError* error) {
     // Only the SERCURRENT lines change; everything else in the file keeps its bytes.
     Fail(error, TcfWriteError{});
-    std::vector<const TcfItem*> counters;
-    for (const TcfItem& item : items_) {
-        if (item.isHub && tcf::HasSerialScheme(item.serialType)) {
-            counters.push_back(&item);
-        }
-    }
+    const std::vector<TcfItem*> counters = SchemeHubs(items_);
     if (counters.empty()) {
         return true; // nothing to write, the file is not touched
     }
-    ini::IniDocument document;
-    QString reason;
-    if (document.Read(file, &reason) == ini::IniDocument::ReadStatus::kFailed) {
-        Fail(error, WriteFailed(reason));
+    TopologyCounterFile stored(file);
+    if (!stored.IsOpen()) {
+        Fail(error, TcfWriteError::WriteFailed(stored.Problem()));
         return false;
     }
-    for (const TcfItem* item : counters) {
-        const QByteArray section = ini::EncodeText(item->topology);
-        const QByteArray current = ini::EncodeText(item->serialCurrent);
-        ini::TextFault fault = ini::IniDocument::CheckSectionName(ini::ViewOf(section));
-        QString key;
-        if (fault == ini::TextFault::kNone) {
-            key = FromKey(tcf::kSerialCurrentKey);
-            fault = document.SetValue(ini::ViewOf(section), tcf::kSerialCurrentKey,
-                                      ini::ViewOf(current));
-        }
-        if (fault != ini::TextFault::kNone) {
-            Fail(error, BadValue(item->topology, key, fault));
-            return false;
+    // A counter another process moved further since is kept: going back would hand its
+    // numbers out again.
+    for (TcfItem* item : counters) {
+        const std::optional<QString> current = stored.StoredCounter(*item);
+        if (current && IsCounterFurther(*current, item->serialCurrent)) {
+            item->serialCurrent = *current;
         }
     }
-    if (!document.Modified()) {
-        return true;
-    }
-    if (!document.Write(file, &reason)) {
-        Fail(error, WriteFailed(reason));
+    TcfWriteError failure;
+    if (!stored.Store({counters.begin(), counters.end()}, &failure)) {
+        Fail(error, failure);
         return false;
     }
     return true;

@@ -2,9 +2,12 @@
 // and reads and writes them as a .tcf file. It checks nothing about the values it holds.
 #pragma once
 
+#include "topology/ini_document.h"
 #include "topology/tcf_item.h"
 
 #include <QString>
+#include <QStringList>
+
 #include <vector>
 
 // Why a topology write failed. A value holding CR or LF (or NUL) would inject lines into the
@@ -16,6 +19,9 @@ struct TcfWriteError {
     QString key;    // its key; empty when the topology string itself is at fault (kBadValue)
     QString detail; // what is wrong with the value ("holds a line break", kBadValue) or the
                     // file system's reason (kWriteFailed)
+
+    static TcfWriteError BadValue(const QString& node, const QString& key, ini::TextFault fault);
+    static TcfWriteError WriteFailed(const QString& detail);
 
     // One line for the operator, such as "Cannot write 1-1-2 BCFGFILE: the value holds a line
     // break" or "Cannot write /x/y.tcf: Permission denied". Empty for kNone.
@@ -73,14 +79,20 @@ public:
     int GetTcfItem(const QString& topology) const; // exact match, first wins, -1 if none
     int SetTcfItem(const QString& topology, const QString& label); // appends a new node
     void ClearTopology();
-    bool LoadTopology(const QString& file);
+    // Appends the nodes of `file`. A section whose name repeats an earlier one is skipped;
+    // its name goes to *repeatedSections.
+    bool LoadTopology(const QString& file, QStringList* repeatedSections = nullptr);
     // Writes Header and every node marked by SetSaveStatus into a new file that replaces
-    // `file` atomically. False (with the reason in *error) when nothing was written.
+    // `file` atomically and durably, under the file's lock. A node whose scheme the file
+    // already holds with a counter further along keeps the stored counter. False (with the reason
+    // in *error) when nothing was written.
     bool SaveTopology(const QString& file, const QString& version, TcfWriteError* error = nullptr);
     // The "Version" of "Header", "0.0.0" when absent.
     static QString GetTopologyVersion(const QString& file);
     // Writes SERCURRENT of every hub node with a serial scheme into `file`, changing nothing
-    // else in it; the file is replaced atomically. False (with the reason in *error) when the
+    // else in it; the file is replaced atomically and durably, under the file's lock. A
+    // counter the file holds further along (another process handed numbers out) is kept and
+    // taken into the node instead. False (with the reason in *error) when the
     // file cannot be read or replaced or a counter cannot be written: nothing was written then.
     // True also when there was nothing to change.
     bool SaveSerialCurrent(const QString& file, TcfWriteError* error = nullptr);

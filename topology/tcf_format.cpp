@@ -96,10 +96,16 @@ QString LimitText(const QString& text, int limit) {
     return text.left(keep);
 }
 
+QByteArray SectionBytes(const TcfItem& item) {
+    return item.sectionName.isEmpty() ? ini::EncodeText(item.topology) : item.sectionName;
+}
+
 TcfItem ReadNode(const ini::IniDocument& document, int section, const QString& topology) {
     const NodeKeys keys(document, section);
     TcfItem item;
     item.topology = topology;
+    const std::string_view name = document.SectionName(section);
+    item.sectionName = QByteArray(name.data(), static_cast<qsizetype>(name.size()));
     item.uiLabel = keys.Text(kUiNameKey);
     item.isHub = keys.Int(kIsHubKey, 0) != 0;
     if (!item.isHub) {
@@ -126,7 +132,7 @@ TcfItem ReadNode(const ini::IniDocument& document, int section, const QString& t
 }
 
 ini::TextFault WriteNode(ini::IniDocument& document, const TcfItem& item, QString* faultKey) {
-    const QByteArray section = ini::EncodeText(item.topology);
+    const QByteArray section = SectionBytes(item);
     const ini::TextFault sectionFault = ini::IniDocument::CheckSectionName(ini::ViewOf(section));
     if (sectionFault != ini::TextFault::kNone) {
         faultKey->clear();

@@ -38,12 +38,16 @@ bool HasSerialScheme(int serialType);
 // surrogate pair.
 QString LimitText(const QString& text, int limit);
 
+// The name of the node's section in the file: the bytes it was read under, or its topology
+// string for a node that was never read from a file.
+QByteArray SectionBytes(const TcfItem& item);
+
 // Builds the node stored in `section`, whose topology string is `topology`: new-node values,
 // then the keys its kind is stored with (hub keys only for a hub, serial keys only for a
 // counter scheme). Text values keep at most 259 characters.
 TcfItem ReadNode(const ini::IniDocument& document, int section, const QString& topology);
 
-// Writes the keys of `item` into the section named by its topology string, in file order.
+// Writes the keys of `item` into its section (SectionBytes), in file order.
 // On a fault nothing more is written and *faultKey names the key (empty when the topology
 // string itself cannot be a section name).
 ini::TextFault WriteNode(ini::IniDocument& document, const TcfItem& item, QString* faultKey);

@@ -2,6 +2,23 @@
 
 #include <QDir>
 
+TcfWriteError TcfWriteError::BadValue(const QString& node, const QString& key,
+                                      ini::TextFault fault) {
+    TcfWriteError error;
+    error.kind = kBadValue;
+    error.node = node;
+    error.key = key;
+    error.detail = ini::TextFaultReason(fault);
+    return error;
+}
+
+TcfWriteError TcfWriteError::WriteFailed(const QString& detail) {
+    TcfWriteError error;
+    error.kind = kWriteFailed;
+    error.detail = detail;
+    return error;
+}
+
 QString TcfWriteError::Message(const QString& file) const {
     switch (kind) {
     case kNone:

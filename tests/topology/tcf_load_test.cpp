@@ -67,6 +67,7 @@ struct LoadCase {
     bool loaded;
     std::vector<QString> topologies;
     std::function<void(const CTCFData&)> check;
+    QStringList repeated = {}; // sections skipped because their name repeats an earlier one
 };
 
 TEST(TcfLoadTest, LoadsTheNodesOfTheFile) {
@@ -187,21 +188,25 @@ TEST(TcfLoadTest, LoadsTheNodesOfTheFile) {
          true,
          {QStringLiteral("1-1")},
          nullptr},
-        {"repeated section reads the first",
+        // Every write by that name reaches the first section: a node of its own for the
+        // repeat would write its stale counter over the first one's.
+        {"repeated section is skipped",
          "[Header]\r\nCount=1\r\n[1-1]\r\nUINAME=a\r\nISHUB=1\r\nPTYPE=0\r\n[1-2]\r\n"
          "[1-1]\r\nUINAME=b\r\nISHUB=0\r\n",
          true,
-         {QStringLiteral("1-1"), QStringLiteral("1-2"), QStringLiteral("1-1")},
+         {QStringLiteral("1-1"), QStringLiteral("1-2")},
          [](const CTCFData& store) {
-             EXPECT_EQ(store.Item(2).uiLabel, QStringLiteral("a"));
-             EXPECT_TRUE(store.Item(2).isHub);
-             EXPECT_EQ(store.Item(2).partType, kPartFennel);
-         }},
-        {"section names differing in case share the first's keys",
+             EXPECT_EQ(store.Item(0).uiLabel, QStringLiteral("a"));
+             EXPECT_TRUE(store.Item(0).isHub);
+             EXPECT_EQ(store.Item(0).partType, kPartFennel);
+         },
+         {QStringLiteral("1-1")}},
+        {"section names differing in case are one section",
          "[Header]\r\nCount=1\r\n[Port-A]\r\nUINAME=a\r\n[port-a]\r\nUINAME=b\r\n",
          true,
-         {QStringLiteral("Port-A"), QStringLiteral("port-a")},
-         [](const CTCFData& store) { EXPECT_EQ(store.Item(1).uiLabel, QStringLiteral("a")); }},
+         {QStringLiteral("Port-A")},
+         [](const CTCFData& store) { EXPECT_EQ(store.Item(0).uiLabel, QStringLiteral("a")); },
+         {QStringLiteral("port-a")}},
         {"8-bit and UTF-8 texts",
          "\xEF\xBB\xBF[Header]\nCount=1\n[1-1]\nUINAME=Caf\xE9\nISHUB=1\n"
          "BCFGFILE=/d\xC3\xA9j\xC3\xA0/a.cfg",
@@ -217,7 +222,9 @@ TEST(TcfLoadTest, LoadsTheNodesOfTheFile) {
         SCOPED_TRACE(c.name);
         WriteBytes(file, c.file);
         CTCFData store;
-        EXPECT_EQ(store.LoadTopology(file), c.loaded);
+        QStringList repeated;
+        EXPECT_EQ(store.LoadTopology(file, &repeated), c.loaded);
+        EXPECT_EQ(repeated, c.repeated);
         std::vector<QString> topologies;
         for (int i = 0; i < store.Count(); ++i) {
             topologies.push_back(store.Item(i).topology);

@@ -445,4 +445,66 @@ TEST(TcfSaveTest, SerialWriteBackRefusesALineBreak) {
     EXPECT_EQ(ReadBytes(file), kExampleFile);
 }
 
+// The file's counter section stands in for what another copy of the tool stored meanwhile.
+std::string CounterFile(const std::string& section, const std::string& start,
+                        const std::string& current) {
+    return "[Header]\r\nCount=1\r\nVersion=2.0\r\n[" + section +
+           "]\r\nUINAME=\r\nISHUB=1\r\nPTYPE=0\r\nMEMTYPE=3\r\nVERIFY=0\r\nDOPROGRAM=1\r\n"
+           "BCFGFILE=\r\nSERTYPE=2\r\nSERALPHA=KZ\r\nSERSTART=" +
+           start + "\r\nSERMAX=9999\r\nSERINC=1\r\nSERCURRENT=" + current +
+           "\r\nSERHEXFMT=0\r\n";
+}
+
+TEST(TcfSaveTest, SectionsAreAddressedByTheBytesTheyWereReadUnder) {
+    // "\xff" is no UTF-8: a name rebuilt from the decoded text would be another section.
+    const std::string section = "1-\xff-1";
+    const QString file = SandboxPath(QStringLiteral("bytes.tcf"));
+    WriteBytes(file, CounterFile(section, "0001", "0005"));
+    CTCFData store;
+    ASSERT_TRUE(store.LoadTopology(file));
+    ASSERT_EQ(store.Count(), 1);
+    store.SetSerialParamCurrentVal(0, QStringLiteral("0006"));
+    ASSERT_TRUE(store.SaveSerialCurrent(file));
+    EXPECT_EQ(ReadBytes(file), CounterFile(section, "0001", "0006"));
+
+    store.SetSaveStatus(0);
+    ASSERT_TRUE(store.SaveTopology(file, kVersion));
+    EXPECT_EQ(ReadBytes(file), CounterFile(section, "0001", "0006"));
+}
+
+TEST(TcfSaveTest, CounterWritesNeverMoveAStoredCounterBackwards) {
+    const struct {
+        const char* stored; // what another copy of the tool left in the file
+        const char* here;   // this copy's counter
+        const char* result; // in the file and in the node afterwards
+    } cases[] = {
+        {"0009", "0006", "0009"}, {"0005", "0006", "0006"}, {"DONE", "0006", "DONE"},
+        {"0006", "DONE", "DONE"}, {"0100", "0099", "0100"},
+    };
+    const QString file = SandboxPath(QStringLiteral("shared.tcf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " stored, " + c.here + " here");
+        for (const bool fullSave : {false, true}) {
+            WriteBytes(file, CounterFile("1-1", "0001", "0005"));
+            CTCFData store;
+            ASSERT_TRUE(store.LoadTopology(file));
+            WriteBytes(file, CounterFile("1-1", "0001", c.stored));
+            store.SetSerialParamCurrentVal(0, QString::fromLatin1(c.here));
+            store.SetSaveStatus(0);
+            ASSERT_TRUE(fullSave ? store.SaveTopology(file, kVersion) : store.SaveSerialCurrent(file));
+            EXPECT_EQ(ReadBytes(file), CounterFile("1-1", "0001", c.result));
+            EXPECT_EQ(store.GetSerialParamCurrentVal(0), QString::fromLatin1(c.result));
+        }
+    }
+    // A scheme the operator changed is saved as it stands: its counter is a new one.
+    WriteBytes(file, CounterFile("1-1", "0001", "0009"));
+    CTCFData store;
+    ASSERT_TRUE(store.LoadTopology(file));
+    store.SetSerialParams(0, QStringLiteral("KZ"), QStringLiteral("0005"), QStringLiteral("9999"),
+                          1, QStringLiteral("0005"), false);
+    store.SetSaveStatus(0);
+    ASSERT_TRUE(store.SaveTopology(file, kVersion));
+    EXPECT_EQ(ReadBytes(file), CounterFile("1-1", "0005", "0005"));
+}
+
 } // namespace

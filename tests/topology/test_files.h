@@ -34,8 +34,12 @@ inline void WriteBytes(const QString& path, const std::string& bytes) {
     }
 }
 
-// Names of the entries in a folder, to see that a failed write left no temporary file.
+// Names of the entries in a folder, to see that a failed write left no temporary file. The
+// lock file a topology file keeps beside itself is no leftover.
 inline QStringList FolderEntries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    entries.removeIf(
+        [](const QString& name) { return name.endsWith(QStringLiteral(".tcf.lock")); });
+    return entries;
 }
