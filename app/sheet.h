@@ -35,14 +35,13 @@ struct SelectedHub {
 
 // What a programming run came to, as far as the sheet saw it (the runner's exit code).
 struct RunRecord {
-    bool started = false;        // the manager accepted StartProgrammerManager
-    bool ended = false;          // the end-of-run event was handled
-    int endResult = -1;          // its integer (0 all succeeded, 1 nothing to do, 2 some failed)
-    int hubSuccesses = 0;        // boards with a final success report (3, 5, 7)
-    int hubFailures = 0;         // boards with a final failure report
-    int preparationFailures = 0; // hubs that could not be prepared (START or arrival)
-    int counterWriteFailures =
-        0; // serial counters that could not be stored durably or written back
+    bool started = false;         // the manager accepted StartProgrammerManager
+    bool ended = false;           // the end-of-run event was handled
+    int endResult = -1;           // its integer (0 all succeeded, 1 nothing to do, 2 some failed)
+    int hubSuccesses = 0;         // boards with a final success report (3, 5, 7)
+    int hubFailures = 0;          // boards with a final failure report
+    int preparationFailures = 0;  // hubs that could not be prepared (START or arrival)
+    int counterWriteFailures = 0; // serial counters not stored durably or not written back
     std::vector<SelectedHub> selectedHubs; // at START: hubs with something to program or verify
     QSet<QString> attemptedBoards;         // boards with a final report during the run
     QSet<QString> reportedBoards;          // boards with a final report since they arrived

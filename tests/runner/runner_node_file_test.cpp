@@ -38,9 +38,7 @@ QString TwoHubSetup(const QString& file, int memoryType) {
     if (UseBench(bench.ToJson()).isEmpty()) {
         return QString();
     }
-    const QString cfg = QDir::current().absoluteFilePath(u"fennel.cfg"_s);
-    QFile::remove(cfg);
-    QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
+    const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     TopologyNode good = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 3, cfg, true, true);
     good.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     TopologyNode bad = TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, memoryType, file, true, true);
@@ -97,7 +95,7 @@ TEST(RunnerNodeFileTest, UnreadableFileFailsThePreparationAndGivesTheSerialsBack
             << result.out.toStdString();
         EXPECT_FALSE(lines.contains(u"Started programming"_s));
         // The number handed to 1-1-1 went back: the file is as it was, byte for byte.
-        EXPECT_EQ(ReadAll(tcf), before);
+        EXPECT_EQ(ReadAll(tcf).toStdString(), before.toStdString());
         EXPECT_TRUE(ReadProgrammingRecord().empty());
     }
 }

@@ -21,16 +21,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitNoRunEnd = 3;
 
-QString CopyFennelCfg() {
-    const QString cfg = QDir::current().absoluteFilePath(u"fennel.cfg"_s);
-    QFile::remove(cfg);
-    QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
-    return cfg;
-}
-
 // An OTP hub with a decimal scheme of its own prefix.
 TopologyNode SchemeHub(const QString& topology, const QString& prefix, int memoryType = 3) {
-    TopologyNode hub = TopologyNode::Hub(topology, prefix, memoryType, CopyFennelCfg(), true, true);
+    TopologyNode hub = TopologyNode::Hub(topology, prefix, memoryType,
+                                         CopyExampleFile(u"fennel.cfg"_s), true, true);
     hub.Scheme(false, prefix, u"0001"_s, u"9999"_s, u"0001"_s);
     return hub;
 }
