@@ -177,6 +177,12 @@ QStringList HubsNotAttempted(const RunRecord& run) {
     return hubs;
 }
 
+void ReportCounterWriteFailures(const RunRecord& run) {
+    if (run.counterWriteFailures > 0) {
+        PrintProblem(QString::fromLatin1(kCountersNotStored).arg(run.counterWriteFailures));
+    }
+}
+
 int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
     Session session;
     if (!session.Start()) {
@@ -200,6 +206,7 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
     }
     if (!sheet.StartProgramming()) {
         const RunRecord& run = sheet.LastRun();
+        ReportCounterWriteFailures(run);
         return run.preparationFailures > 0 || run.counterWriteFailures > 0 ? kExitFailed
                                                                            : kExitNotStarted;
     }
@@ -228,9 +235,11 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
             PrintProblem(QString::fromLatin1(kNoEndAfterStop).arg(kStopGraceSeconds));
             return kExitNoRunEnd;
         }
-        if (noEndEvent.isForever() && managerCheck.hasExpired()) {
+        if (managerCheck.hasExpired()) {
             managerCheck = QDeadlineTimer(kManagerCheckMs);
-            if (!sheet.LastRun().ended && !sheet.GetProgrammerStatus()) {
+            if (sheet.GetProgrammerStatus()) {
+                noEndEvent = QDeadlineTimer(QDeadlineTimer::Forever);
+            } else if (noEndEvent.isForever()) {
                 noEndEvent = QDeadlineTimer(std::chrono::seconds(kStopGraceSeconds));
             }
         }
@@ -250,9 +259,7 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
     if (!notAttempted.isEmpty()) {
         PrintProblem(QString::fromLatin1(kNotAttempted).arg(notAttempted.join(u", ")));
     }
-    if (run.counterWriteFailures > 0) {
-        PrintProblem(QString::fromLatin1(kCountersNotStored).arg(run.counterWriteFailures));
-    }
+    ReportCounterWriteFailures(run);
     return failed ? kExitFailed : kExitOk;
 }
 
