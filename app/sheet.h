@@ -10,6 +10,7 @@
 #include "hub/library_loader.h"
 #include "hub/parser_abi.h"
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -20,15 +21,30 @@ class CDeviceData;
 class DeviceEventMessage;
 class SheetEventReceiver;
 
+// A board as the library's events name it: by its device path, whatever the case of its
+// letters (the library compares paths so).
+inline QString BoardKey(const QString& devicePath) {
+    return devicePath.toCaseFolded();
+}
+
+// A hub the topology selected for an operation when the run started.
+struct SelectedHub {
+    QString board;    // BoardKey of its device path (empty when the library gave none)
+    QString topology; // its topology string
+};
+
 // What a programming run came to, as far as the sheet saw it (the runner's exit code).
 struct RunRecord {
     bool started = false;         // the manager accepted StartProgrammerManager
     bool ended = false;           // the end-of-run event was handled
     int endResult = -1;           // its integer (0 all succeeded, 1 nothing to do, 2 some failed)
-    int hubSuccesses = 0;         // final success reports (3, 5, 7)
-    int hubFailures = 0;          // final failure reports
+    int hubSuccesses = 0;         // boards with a final success report (3, 5, 7)
+    int hubFailures = 0;          // boards with a final failure report
     int preparationFailures = 0;  // hubs that could not be prepared (START or arrival)
-    int counterWriteFailures = 0; // serial counters that could not be stored or written back
+    int counterWriteFailures = 0; // serial counters not stored durably or not written back
+    std::vector<SelectedHub> selectedHubs; // at START: hubs with something to program or verify
+    QSet<QString> attemptedBoards;         // boards with a final report during the run
+    QSet<QString> reportedBoards;          // boards with a final report since they arrived
 };
 
 class CSheet {
@@ -128,6 +144,8 @@ private:
     void ForgetDeletedSelection();
     bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
                     PrepareReport report);
+    void ReportUnreadFile(const CDeviceData& record, int error);
+    std::vector<SelectedHub> HubsSelectedForAnOperation();
     // Takes the next number of the record's counter scheme into `serial`: SERIAL_OK, a serial
     // result code, or -1 when the counter could not be read or stored (reported).
     int HandOutSerial(CDeviceData& record, QString& serial);

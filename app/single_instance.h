@@ -1,6 +1,6 @@
 // The single-instance guard: a lock file in the temporary folder named after the original
 // mutex name. A live instance's lock is never taken for stale; a dead process's lock is
-// cleared and taken over.
+// cleared and taken over, whatever the file holds (also when it is empty or unreadable).
 #pragma once
 
 #include <QLockFile>

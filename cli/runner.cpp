@@ -5,6 +5,8 @@
 #include "app/sheet.h"
 #include "cli/headless_window.h"
 #include "hub/device_data.h"
+#include "topology/ini_document.h"
+#include "topology/tcf_format.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +22,18 @@ namespace runner {
 namespace {
 
 constexpr int kStopGraceSeconds = 30;
+// How often a run without its end event asks whether the manager still runs.
+constexpr int kManagerCheckMs = 1000;
+constexpr const char* kCannotUseFile = "cannot use %1: %2";
+constexpr const char* kFileMissing = "it does not exist";
+constexpr const char* kFileIsDirectory = "it is a directory";
+constexpr const char* kNoVersion = "it names no version (this tool reads %1)";
+constexpr const char* kOtherVersion = "its version is \"%1\" (this tool reads %2)";
+constexpr const char* kNoEndAfterStop = "the run did not end within %1 s after STOP";
+constexpr const char* kNoEndAfterManager =
+    "the manager stopped running, but the run did not end within %1 s";
+constexpr const char* kNotAttempted = "hub(s) not attempted: %1";
+constexpr const char* kCountersNotStored = "%1 serial counter(s) could not be stored";
 constexpr const char* kUsage =
     "usage: tessaro-kdx-cli COMMAND [ARGS]\n"
     "  tree                       list the USB tree as the configuration page shows it\n"
@@ -32,6 +46,11 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void OnInterrupt(int) {
     interrupted.store(true);
+}
+
+// One line of the runner's own on stderr.
+void PrintProblem(const QString& text) {
+    std::fprintf(stderr, "tessaro-kdx-cli: %s\n", qUtf8Printable(text));
 }
 
 int Usage(const char* problem) {
@@ -125,13 +144,56 @@ int DumpOtpCommand() {
     return kExitOk;
 }
 
+// Why a topology file that the sheet refused as incompatible cannot be used.
+QString TopologyFileProblem(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return QString::fromLatin1(kFileMissing);
+    }
+    if (info.isDir()) {
+        return QString::fromLatin1(kFileIsDirectory);
+    }
+    ini::IniDocument document;
+    QString reason;
+    if (document.Read(file, &reason) == ini::IniDocument::ReadStatus::kFailed) {
+        return reason;
+    }
+    const auto version = document.Value(tcf::kHeaderSection, tcf::kVersionKey);
+    const QString wanted = QString::fromLatin1(CSheet::kVersion);
+    if (!version) {
+        return QString::fromLatin1(kNoVersion).arg(wanted);
+    }
+    return QString::fromLatin1(kOtherVersion).arg(ini::DecodeText(*version), wanted);
+}
+
+// The hubs selected for an operation at START that got no final report.
+QStringList HubsNotAttempted(const RunRecord& run) {
+    QStringList hubs;
+    for (const SelectedHub& hub : run.selectedHubs) {
+        if (hub.board.isEmpty() || !run.attemptedBoards.contains(hub.board)) {
+            hubs.push_back(hub.topology);
+        }
+    }
+    return hubs;
+}
+
+void ReportCounterWriteFailures(const RunRecord& run) {
+    if (run.counterWriteFailures > 0) {
+        PrintProblem(QString::fromLatin1(kCountersNotStored).arg(run.counterWriteFailures));
+    }
+}
+
 int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
     Session session;
     if (!session.Start()) {
         return kExitNotStarted;
     }
     CSheet& sheet = session.Sheet();
-    if (sheet.LoadTopologyFile(file) != CSheet::LoadResult::Loaded) {
+    const CSheet::LoadResult loaded = sheet.LoadTopologyFile(file);
+    if (loaded != CSheet::LoadResult::Loaded) {
+        if (loaded == CSheet::LoadResult::Incompatible) {
+            PrintProblem(QString::fromLatin1(kCannotUseFile).arg(file, TopologyFileProblem(file)));
+        }
         return kExitNotStarted;
     }
     if (automated) {
@@ -143,7 +205,10 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
         return kExitNotStarted;
     }
     if (!sheet.StartProgramming()) {
-        return sheet.LastRun().preparationFailures > 0 ? kExitFailed : kExitNotStarted;
+        const RunRecord& run = sheet.LastRun();
+        ReportCounterWriteFailures(run);
+        return run.preparationFailures > 0 || run.counterWriteFailures > 0 ? kExitFailed
+                                                                           : kExitNotStarted;
     }
 
     std::signal(SIGINT, OnInterrupt);
@@ -153,6 +218,10 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
                                   : QDeadlineTimer(QDeadlineTimer::Forever);
     bool stopped = false;
     QDeadlineTimer grace(QDeadlineTimer::Forever);
+    // A library may end a run without its end event: once the manager says it no longer
+    // runs, the event gets the same grace as after STOP.
+    QDeadlineTimer managerCheck(kManagerCheckMs);
+    QDeadlineTimer noEndEvent(QDeadlineTimer::Forever);
     while (!sheet.LastRun().ended) {
         PumpEvents(50);
         if (!stopped && (interrupted.load() || deadline.hasExpired())) {
@@ -163,17 +232,34 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
             grace = QDeadlineTimer(std::chrono::seconds(kStopGraceSeconds));
         }
         if (stopped && grace.hasExpired()) {
-            std::fprintf(stderr, "tessaro-kdx-cli: the run did not end within %d s after STOP\n",
-                         kStopGraceSeconds);
+            PrintProblem(QString::fromLatin1(kNoEndAfterStop).arg(kStopGraceSeconds));
+            return kExitNoRunEnd;
+        }
+        if (managerCheck.hasExpired()) {
+            managerCheck = QDeadlineTimer(kManagerCheckMs);
+            if (sheet.GetProgrammerStatus()) {
+                noEndEvent = QDeadlineTimer(QDeadlineTimer::Forever);
+            } else if (noEndEvent.isForever()) {
+                noEndEvent = QDeadlineTimer(std::chrono::seconds(kStopGraceSeconds));
+            }
+        }
+        if (noEndEvent.hasExpired()) {
+            PrintProblem(QString::fromLatin1(kNoEndAfterManager).arg(kStopGraceSeconds));
             return kExitNoRunEnd;
         }
     }
     const RunRecord& run = sheet.LastRun();
+    const QStringList notAttempted = automated ? QStringList() : HubsNotAttempted(run);
     const bool failed = run.endResult == hubabi::kRunSomeFailed || run.hubFailures > 0 ||
-                        run.preparationFailures > 0 || run.counterWriteFailures > 0;
+                        run.preparationFailures > 0 || run.counterWriteFailures > 0 ||
+                        !notAttempted.isEmpty();
     std::printf("Run ended: %d hub(s) succeeded, %d failed, %d not prepared\n", run.hubSuccesses,
                 run.hubFailures, run.preparationFailures);
     std::fflush(stdout);
+    if (!notAttempted.isEmpty()) {
+        PrintProblem(QString::fromLatin1(kNotAttempted).arg(notAttempted.join(u", ")));
+    }
+    ReportCounterWriteFailures(run);
     return failed ? kExitFailed : kExitOk;
 }
 

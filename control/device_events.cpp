@@ -57,13 +57,22 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
             }
         } else {
             // The serial number was taken when it was handed out: success settles it,
-            // failure gives it back to the next attempt.
-            if (IsSuccessStatus(status)) {
-                handouts_.Take(path);
-                ++lastRun_.hubSuccesses;
-            } else if (IsFailureStatus(status)) {
-                GiveBackSerial(path);
-                ++lastRun_.hubFailures;
+            // failure gives it back to the next attempt. A final report that comes again
+            // for a board that has not arrived anew since is the same attempt.
+            const bool isFinal = IsSuccessStatus(status) || IsFailureStatus(status);
+            const QString board = BoardKey(path);
+            if (isFinal && lastRun_.reportedBoards.contains(board)) {
+                log.Log(2, "Status %d for %s was reported before", status, qUtf8Printable(path));
+            } else if (isFinal) {
+                lastRun_.reportedBoards.insert(board);
+                lastRun_.attemptedBoards.insert(board);
+                if (IsSuccessStatus(status)) {
+                    handouts_.Take(path);
+                    ++lastRun_.hubSuccesses;
+                } else {
+                    GiveBackSerial(path);
+                    ++lastRun_.hubFailures;
+                }
             }
             InvalidateTree();
             AddStatus(QString::fromLatin1(kStatusReport)
@@ -79,6 +88,9 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         }
         const QString path = FromUtf16(static_cast<const char16_t*>(data));
         const bool arrived = eventCode == hubabi::kEventArrived;
+        if (arrived) {
+            lastRun_.reportedBoards.remove(BoardKey(path)); // a new board may come by that path
+        }
         AddStatus(QString::fromLatin1(arrived ? kDeviceArrived : kDeviceRemoved));
         log.Log(2, "%s : %s", arrived ? kDeviceArrived : kDeviceRemoved, qUtf8Printable(path));
         EnumUSB(path, arrived);

@@ -26,6 +26,7 @@ constexpr const char* kFirmwareError = "%1 : ERROR Setting firmware image";
 constexpr const char* kBlockError = "%1 : Error setting configuration block";
 constexpr const char* kBlockErrorSingle =
     "%1 : Error setting configuration block : ERROR_CODE - %2";
+constexpr const char* kFileNotRead = "%1 : Cannot read %2";
 constexpr const char* kSerialNotSaved = "%1 : Serial number not handed out: %2";
 constexpr const char* kSerialGiveBackNotSaved = "Serial counter of %1 not saved: %2";
 
@@ -57,6 +58,7 @@ bool CSheet::StartProgramming() {
         return false;
     }
     lastRun_ = RunRecord{};
+    lastRun_.selectedHubs = HubsSelectedForAnOperation();
     preparationHandouts_.clear();
     if (!PrepareProgramming()) {
         ++lastRun_.preparationFailures;
@@ -76,6 +78,24 @@ bool CSheet::StartProgramming() {
     lastRun_.started = result == 0;
     AddStatus(QString::fromLatin1(result == 0 ? kStarted : kCannotStart));
     return result == 0;
+}
+
+std::vector<SelectedHub> CSheet::HubsSelectedForAnOperation() {
+    const CTCFData& store = CTCFData::Instance();
+    std::vector<SelectedHub> selected;
+    for (const auto& table : deviceTable) {
+        for (CDeviceData* record : table) {
+            if (record == nullptr || record->GetTopoLogy() != kTopologyWithOperation) {
+                continue;
+            }
+            const int node = record->GetTCFIndex();
+            if (store.GetProgramRequiredOption(node) || store.GetVerifyOption(node)) {
+                selected.push_back(
+                    {BoardKey(DevicePathOf(*record)), record->GetInternalPortName()});
+            }
+        }
+    }
+    return selected;
 }
 
 bool CSheet::StopProgramming() {
@@ -170,6 +190,7 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
             const QString text = QString::fromLatin1(kFirmwareError).arg(instanceId);
             window_.AppendStatus(kProgrammerPage, text);
             log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
+            ReportUnreadFile(record, error);
             return false;
         }
         return true;
@@ -230,9 +251,18 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
             window_.AppendStatus(kProgrammerPage, text);
             log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
         }
+        ReportUnreadFile(record, error);
         return false;
     }
     return true;
+}
+
+void CSheet::ReportUnreadFile(const CDeviceData& record, int error) {
+    if (error == CDeviceData::kFileUnreadable) {
+        window_.AppendStatus(kProgrammerPage,
+                             QString::fromLatin1(kFileNotRead)
+                                 .arg(record.GetInternalPortName(), record.FileProblem()));
+    }
 }
 
 QString CSheet::DevicePathOf(const CDeviceData& record) {

@@ -2,12 +2,11 @@
 
 #include "hub/device_naming.h"
 #include "hub/hub_library.h"
+#include "hub/regular_file_reader.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
-
-#include <QFile>
 
 #include <cstdlib>
 #include <memory>
@@ -30,20 +29,6 @@ QString StripSpaces(const QString& text) {
         --last;
     }
     return text.mid(first, last - first);
-}
-
-// Reads a whole file; false when it cannot be opened, is too large or is not read in full.
-bool ReadWholeFile(const QString& name, QByteArray& data) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const qint64 size = file.size();
-    if (size < 0 || size > CDeviceData::kMaxFileSize) {
-        return false;
-    }
-    data = file.readAll();
-    return data.size() == size;
 }
 
 // A device node that is released when the guard goes.
@@ -190,8 +175,8 @@ int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& seri
     log.Log(2, "Serial at config entry is %s", qUtf8Printable(serial));
 
     QByteArray data;
-    if (!fileName.isEmpty() && !ReadWholeFile(fileName, data)) {
-        log.Log(2, "Cannot read configuration file %s", qUtf8Printable(fileName));
+    if (!fileName.isEmpty() && !ReadNodeFile(fileName, data)) {
+        log.Log(2, "Cannot read configuration file %s", qUtf8Printable(fileProblem_));
         return kFileUnreadable;
     }
 
@@ -236,7 +221,8 @@ int CDeviceData::SetSPIFwImage() {
     const QString fileName = StripSpaces(GetConfigFile());
     QByteArray data;
     if (!fileName.isEmpty()) {
-        if (!ReadWholeFile(fileName, data)) {
+        if (!ReadNodeFile(fileName, data)) {
+            log.Log(2, "Cannot read firmware image %s", qUtf8Printable(fileProblem_));
             return kFileUnreadable;
         }
         log.Log(2, "FwImageSize is %d", static_cast<int>(data.size()));
@@ -247,6 +233,19 @@ int CDeviceData::SetSPIFwImage() {
     }
     return entries.SetFirmwarImage(controller_, device_, Bytes(data),
                                    static_cast<uint32_t>(data.size()));
+}
+
+bool CDeviceData::ReadNodeFile(const QString& fileName, QByteArray& data) {
+    QString reason;
+    if (ReadRegularFile(fileName, kMaxFileSize, data, reason)) {
+        fileProblem_.clear();
+        return true;
+    }
+    // A NUL would end the line wherever the text goes as C text: shown as \0 instead.
+    QString shown = fileName;
+    shown.replace(QChar(u'\0'), QStringLiteral("\\0"));
+    fileProblem_ = shown + QStringLiteral(": ") + reason;
+    return false;
 }
 
 int CDeviceData::GetHubStatus() {

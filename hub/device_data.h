@@ -16,11 +16,11 @@ enum TopologyState : int {
 class CDeviceData {
 public:
     // Failure results of SetConfigBlock and SetSPIFwImage besides the library's own codes.
-    static constexpr int kNoHubForImage = -6;         // no library or not a hub (image)
-    static constexpr int kFileUnreadable = -100;      // the node's file cannot be read whole
-    static constexpr int kParserFailed = -101;        // the parser built no block
-    static constexpr int kExportMissing = -102;       // the library lacks the export
-    static constexpr qint64 kMaxFileSize = 256 << 20; // larger files are refused
+    static constexpr int kNoHubForImage = -6;        // no library or not a hub (image)
+    static constexpr int kFileUnreadable = -100;     // the node's file cannot be read whole
+    static constexpr int kParserFailed = -101;       // the parser built no block
+    static constexpr int kExportMissing = -102;      // the library lacks the export
+    static constexpr qint64 kMaxFileSize = 64 << 20; // larger files are refused
 
     CDeviceData(int controller, int device, const QString& internalPortName);
     virtual ~CDeviceData();
@@ -37,6 +37,9 @@ public:
     void SetValidationMethod(int method);
     int SetConfigBlock(CreateParserFn createParser, const QString& serial);
     int SetSPIFwImage();
+    // "<file>: <reason>" for the node's file that the last SetConfigBlock or SetSPIFwImage
+    // could not read (kFileUnreadable).
+    QString FileProblem() const { return fileProblem_; }
     int GetHubStatus();
     void SetProgramRequired();
     void SetProgrammingRequired(bool required);
@@ -80,6 +83,7 @@ private:
     void TopologyStateFromNode(int deviceType);
     void LabelFromNode();
     void PushNodeSettings(bool requireStorageModeAccepted);
+    bool ReadNodeFile(const QString& fileName, QByteArray& data);
 
     QString portName_;
     int nodeIndex_ = -1;
@@ -88,4 +92,5 @@ private:
     int controller_ = 0;
     int device_ = 0;
     int matchedDeviceType_ = -1;
+    QString fileProblem_;
 };

@@ -1,7 +1,5 @@
 #include "log/indent_write.h"
 
-#include "log/utf8_text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,13 +119,13 @@ void CIndentWrite::CheckSize() {
     CheckSizeLocked();
 }
 
-void CIndentWrite::CheckSizeLocked() {
+void CIndentWrite::CheckSizeLocked(std::size_t incoming) {
     uint64_t size = 0;
     struct stat info {};
     if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size > 0) {
         size = static_cast<uint64_t>(info.st_size);
     }
-    if (size >= kMaxFileSize) {
+    if (size >= kMaxFileSize || size + incoming > kMaxFileSize) {
         // Start again with an empty file; no backup copy is kept.
         remaining_ = kMaxFileSize;
         if (::ftruncate(fd_, 0) != 0) {
@@ -168,18 +166,18 @@ void CIndentWrite::WriteLine(int depth, int level, std::string_view text) {
     if (level > verbosity_ || fd_ < 0) {
         return;
     }
-    if (remaining_ == 0) {
-        CheckSizeLocked();
-    }
     const std::size_t indent = static_cast<std::size_t>(depth) * kSpacesPerDepth;
-    const std::size_t cost = indent + utf8::CountCharacters(text) + 2;
-    remaining_ = remaining_ > cost ? remaining_ - static_cast<uint32_t>(cost) : 0;
-
     std::string line;
     line.reserve(24 + indent + text.size() + 1);
     AppendTimeStamp(line);
     line.append(indent, ' ');
     line.append(text);
     line += '\n';
+    // The budget counts every byte the line adds, time stamp included, and a line that does
+    // not fit has the file measured first, so the file never grows past 10 MiB.
+    if (line.size() > remaining_) {
+        CheckSizeLocked(line.size());
+    }
+    remaining_ = remaining_ > line.size() ? remaining_ - static_cast<uint32_t>(line.size()) : 0;
     WriteAll(fd_, line.data(), line.size());
 }

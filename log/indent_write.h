@@ -29,9 +29,10 @@ public:
     static CIndentWrite& Instance();
 
     // Writes one line: time stamp, 4 spaces per depth level, text, LF. Lines above the
-    // verbosity are dropped. Never reports its own errors.
+    // verbosity are dropped. The file never grows past 10 MiB: a line that would take it
+    // further empties it first. Never reports its own errors.
     void WriteLine(int depth, int level, std::string_view text);
-    // Measures the file, refills the character budget and empties the file at 10 MiB.
+    // Measures the file, refills the byte budget and empties the file at 10 MiB.
     void CheckSize();
 
     int Verbosity() const;
@@ -47,7 +48,8 @@ public:
     uint32_t Remaining() const;
 
 private:
-    void CheckSizeLocked();
+    // Empties the file when it holds 10 MiB, or would pass 10 MiB with `incoming` more bytes.
+    void CheckSizeLocked(std::size_t incoming = 0);
     void AppendTimeStamp(std::string& line);
 
     mutable std::recursive_mutex lock_;

@@ -18,6 +18,12 @@ namespace simhub {
 // What the simulated board does wrong when it is handled (docs/simulator.md, "Faults").
 enum class Fault { None, Open, Program, Verify, Spi, Space, OtpFull };
 
+// What the simulated library itself does wrong (docs/simulator.md, "Library faults").
+struct LibraryFaults {
+    bool repeatReport = false; // every attempt's final status report is sent twice
+    bool noRunEnd = false;     // a run ends without its end-of-run event (7)
+};
+
 // Bench file defaults and limits.
 inline constexpr uint32_t kDefaultProgrammingMs = 250;
 inline constexpr uint32_t kDefaultOtpWrites = 4;
@@ -73,6 +79,7 @@ struct TimelineEntry {
 struct BenchDescription {
     std::vector<ControllerSpec> controllers;
     std::vector<TimelineEntry> timeline; // in time order (file order among equal times)
+    LibraryFaults libraryFaults;
 };
 
 } // namespace simhub

@@ -175,6 +175,25 @@ Fault ReadFault(const json& value, const std::string& where) {
     Fail(where, "expected a fault name");
 }
 
+LibraryFaults ReadLibraryFaults(const json& value, const std::string& where) {
+    if (!value.is_array()) {
+        Fail(where, "expected a list of library fault names");
+    }
+    LibraryFaults faults;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string item = where + "[" + std::to_string(i) + "]";
+        const std::string name = value[i].is_string() ? value[i].get<std::string>() : "";
+        if (name == "repeat-report") {
+            faults.repeatReport = true;
+        } else if (name == "no-run-end") {
+            faults.noRunEnd = true;
+        } else {
+            Fail(item, "expected \"repeat-report\" or \"no-run-end\"");
+        }
+    }
+    return faults;
+}
+
 DeviceSpec ReadDevice(const json& value, const std::string& where, const DeviceDefaults& defaults,
                       bool withController) {
     if (withController) {
@@ -290,7 +309,8 @@ TimelineEntry ReadTimelineEntry(const json& value, const std::string& where,
 
 BenchDescription ReadBench(const json& root) {
     RequireObject(root, "bench",
-                  {"programmingMs", "otpWrites", "otpSize", "spiSize", "controllers", "timeline"});
+                  {"programmingMs", "otpWrites", "otpSize", "spiSize", "controllers", "timeline",
+                   "libraryFaults"});
     DeviceDefaults defaults;
     defaults.programmingMs = ReadOptionalU32(root, "programmingMs", "bench", kDefaultProgrammingMs,
                                              0, kMaxProgrammingMs);
@@ -302,6 +322,9 @@ BenchDescription ReadBench(const json& root) {
         ReadOptionalU32(root, "spiSize", "bench", kDefaultSpiSize, 0, kMaxMemorySize);
 
     BenchDescription bench;
+    if (const auto faults = root.find("libraryFaults"); faults != root.end()) {
+        bench.libraryFaults = ReadLibraryFaults(*faults, "libraryFaults");
+    }
     const auto controllers = root.find("controllers");
     if (controllers == root.end()) {
         Fail("bench", "missing field \"controllers\"");

@@ -20,9 +20,9 @@ bool Succeeded(int32_t status) {
 
 ProgrammerManager::ProgrammerManager(std::mutex& mutex, LiveBench& bench, EventSink& events,
                                      HubMemoryStore memory, ProgrammingRecord record,
-                                     std::vector<TimelineEntry> timeline)
+                                     std::vector<TimelineEntry> timeline, LibraryFaults faults)
     : mutex_(mutex), bench_(bench), events_(events), memory_(std::move(memory)),
-      record_(std::move(record)), timeline_(std::move(timeline)) {}
+      record_(std::move(record)), timeline_(std::move(timeline)), faults_(faults) {}
 
 ProgrammerManager::~ProgrammerManager() {
     Shutdown();
@@ -134,7 +134,9 @@ void ProgrammerManager::Run(Lock& lock) {
     const int32_t result = attempts == 0  ? hubabi::kRunNothingToDo
                            : failures > 0 ? hubabi::kRunSomeFailed
                                           : hubabi::kRunAllSucceeded;
-    Unlocked(lock, [&] { events_.RunEnded(result); });
+    if (!faults_.noRunEnd) {
+        Unlocked(lock, [&] { events_.RunEnded(result); });
+    }
 }
 
 LiveDevice* ProgrammerManager::NextHubToHandle() const {
@@ -227,6 +229,9 @@ bool ProgrammerManager::Attempt(Lock& lock, LiveDevice& hub) {
     hub.status = status;
     Unlocked(lock, [&] {
         events_.StatusReport(board.path, status);
+        if (faults_.repeatReport) {
+            events_.StatusReport(board.path, status);
+        }
         events_.Repaint();
     });
     return Succeeded(status);

@@ -23,7 +23,8 @@ namespace simhub {
 class ProgrammerManager {
 public:
     ProgrammerManager(std::mutex& mutex, LiveBench& bench, EventSink& events, HubMemoryStore memory,
-                      ProgrammingRecord record, std::vector<TimelineEntry> timeline);
+                      ProgrammingRecord record, std::vector<TimelineEntry> timeline,
+                      LibraryFaults faults = {});
     ~ProgrammerManager();
     ProgrammerManager(const ProgrammerManager&) = delete;
     ProgrammerManager& operator=(const ProgrammerManager&) = delete;
@@ -73,6 +74,7 @@ private:
     const HubMemoryStore memory_;
     const ProgrammingRecord record_;
     const std::vector<TimelineEntry> timeline_;
+    const LibraryFaults faults_;
 
     std::condition_variable wake_;
     std::thread thread_;

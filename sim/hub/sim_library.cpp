@@ -62,7 +62,7 @@ SimLibrary& SimLibrary::Instance() {
 SimLibrary::SimLibrary(BenchDescription bench, std::filesystem::path stateFolder)
     : stateFolder_(std::move(stateFolder)), bench_(bench), memory_(stateFolder_),
       manager_(mutex_, bench_, events_, HubMemoryStore(stateFolder_),
-               ProgrammingRecord(stateFolder_), std::move(bench.timeline)) {}
+               ProgrammingRecord(stateFolder_), std::move(bench.timeline), bench.libraryFaults) {}
 
 SimLibrary::~SimLibrary() {
     manager_.Shutdown();

@@ -244,8 +244,10 @@ TEST_F(FirmwareRunTest, UnreadableImageStopsThePreparation) {
     const std::size_t mark = S().Mark();
     EXPECT_FALSE(Sheet().StartProgramming());
     const SimBoard board;
-    EXPECT_EQ(S().LinesSince(mark),
-              QStringList({board.InstanceId() + u" : ERROR Setting firmware image"_s}));
+    EXPECT_EQ(
+        S().LinesSince(mark),
+        QStringList({board.InstanceId() + u" : ERROR Setting firmware image"_s,
+                     u"1-1-1 : Cannot read "_s + missing + u": No such file or directory"_s}));
     EXPECT_FALSE(Sheet().GetProgrammerStatus());
 }
 

@@ -186,19 +186,22 @@ TEST_F(SerialRunTest, ConfigurationFileThatGivesNoBlockFailsThePreparationAndRet
     SimBoard second;
     second.position = 2;
     bench.Add(SimBoard{}).Add(second);
-    ASSERT_TRUE(StartOn(
-        bench,
-        {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, garbage),
-         SchemeHub(u"1-1-2"_s, u"H2"_s, QDir::current().absoluteFilePath(u"missing.cfg"_s))}));
+    const QString missing = QDir::current().absoluteFilePath(u"missing.cfg"_s);
+    ASSERT_TRUE(
+        StartOn(bench, {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, garbage),
+                        SchemeHub(u"1-1-2"_s, u"H2"_s, missing)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     for (const QString& node : {u"1-1-1"_s, u"1-1-2"_s}) {
         SCOPED_TRACE(node.toStdString());
         const std::size_t mark = S().Mark();
         EXPECT_FALSE(Sheet().StartProgramming());
-        EXPECT_EQ(S().LinesSince(mark),
-                  QStringList({node + u" : Current Serial Number : KDX0001"_s,
-                               node + u" : Error setting configuration block"_s}));
+        QStringList expected{node + u" : Current Serial Number : KDX0001"_s,
+                             node + u" : Error setting configuration block"_s};
+        if (node == u"1-1-2"_s) { // a file that cannot be read is named, with the reason
+            expected << node + u" : Cannot read "_s + missing + u": No such file or directory"_s;
+        }
+        EXPECT_EQ(S().LinesSince(mark), expected);
         EXPECT_EQ(FileCurrent(node), u"0001"_s);
         EXPECT_FALSE(Sheet().GetProgrammerStatus());
         // The next START stops at the next hub: this one no longer programs.

@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +122,72 @@ TEST(SingleInstanceTest, RunnerStartsOverTheLockOfADeadProcess) {
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains(QStringLiteral("My Computer")));
+}
+
+// Whether some process holds an flock on `path` (as a live lock owner does).
+bool HeldByAnotherProcess(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// A lock file that QLockFile cannot read (empty, garbage) is taken over when no process holds
+// it, however old it is; a live process that holds it still refuses every start.
+TEST(SingleInstanceTest, UnreadableLockFileIsTakenOverUnlessItsOwnerLives) {
+    EnsureCoreApplication();
+    const QString path = SingleInstanceGuard::LockFilePath();
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const struct {
+        const char* name;
+        QByteArray content;
+        QDateTime modified; // null: just written
+        bool liveOwner;
+    } cases[] = {
+        {"empty, a day old", "", dayAgo, false},
+        {"garbage, a day old", QByteArray("\xff\xfe\x00garbage\n", 11), dayAgo, false},
+        {"empty, just made", "", {}, false},
+        {"empty, held by a live process", "", dayAgo, true},
+        {"garbage, held by a live process", "not a lock\n", dayAgo, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.content), c.content.size());
+            if (c.modified.isValid()) {
+                ASSERT_TRUE(file.setFileTime(c.modified, QFileDevice::FileModificationTime));
+            }
+        }
+        QProcess owner;
+        if (c.liveOwner) {
+            owner.start(QStringLiteral("flock"),
+                        {path, QStringLiteral("sleep"), QStringLiteral("60")});
+            ASSERT_TRUE(owner.waitForStarted(10000));
+            ASSERT_TRUE(PumpUntil([&] { return HeldByAnotherProcess(path); }));
+        }
+
+        const CliResult result = RunCli({QStringLiteral("tree")});
+        ASSERT_TRUE(result.finished);
+        if (c.liveOwner) {
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_TRUE(result.err.contains(kAnotherInstance)) << result.err.toStdString();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.content); // the owner's file is left alone
+            owner.kill();
+            owner.waitForFinished(10000);
+        } else {
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            EXPECT_TRUE(result.out.contains(QStringLiteral("My Computer")));
+            EXPECT_FALSE(QFileInfo::exists(path)); // taken over, then let go at the end
+        }
+        QFile::remove(path);
+    }
 }
 
 } // namespace

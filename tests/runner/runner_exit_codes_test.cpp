@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace testsupport {
@@ -80,17 +82,34 @@ TEST(RunnerExitCodeTest, UnreadableOrIncompatibleFilesAreRefused) {
         out.write(QByteArray(text).replace(from, to));
         return path;
     };
+    const QString fifo = QDir::current().absoluteFilePath(u"pipe.tcf"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = QDir::current().absoluteFilePath(u"large.tcf"_s);
+    {
+        QFile out(large);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        ASSERT_TRUE(out.resize(32 * 1024 * 1024 + 1)); // sparse
+    }
     const QString incompatible = u"TCF file is not compatible with current version of Tool"_s;
+    // The sheet's message, and for a file it cannot use a second line with the reason.
     const struct {
         QString file;
         QString message;
+        QString reason;
     } cases[] = {
-        {QDir::current().absoluteFilePath(u"missing.tcf"_s), incompatible},
-        {QDir::currentPath(), incompatible},
-        {writeVariant(u"newer.tcf"_s, "Version=2.0", "Version=2.1"), incompatible},
-        {writeVariant(u"older.tcf"_s, "Version=2.0", "Version=2.00"), incompatible},
+        {QDir::current().absoluteFilePath(u"missing.tcf"_s), incompatible, u"it does not exist"_s},
+        {QDir::currentPath(), incompatible, u"it is a directory"_s},
+        {fifo, incompatible, u"not a regular file"_s},
+        {large, incompatible, u"the file is larger than 32 MiB"_s},
+        {writeVariant(u"newer.tcf"_s, "Version=2.0", "Version=2.1"), incompatible,
+         u"its version is \"2.1\" (this tool reads 2.0)"_s},
+        {writeVariant(u"older.tcf"_s, "Version=2.0", "Version=2.00"), incompatible,
+         u"its version is \"2.00\""_s},
+        {writeVariant(u"unversioned.tcf"_s, "Version=2.0", "Comment=2.0"), incompatible,
+         u"it names no version (this tool reads 2.0)"_s},
         // The right version, but no node to load.
-        {writeVariant(u"empty.tcf"_s, "Count=2", "Count=0"), u"Error loading topology"_s},
+        {writeVariant(u"empty.tcf"_s, "Count=2", "Count=0"), u"Error loading topology"_s, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -98,6 +117,8 @@ TEST(RunnerExitCodeTest, UnreadableOrIncompatibleFilesAreRefused) {
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, kExitNotStarted);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        const QString reasonLine = u"tessaro-kdx-cli: cannot use %1: %2"_s.arg(c.file, c.reason);
+        EXPECT_EQ(result.err.contains(reasonLine), !c.reason.isEmpty()) << result.err.toStdString();
         EXPECT_FALSE(result.OutLines().contains(u"Started programming"_s));
     }
     EXPECT_TRUE(ReadProgrammingRecord().empty());

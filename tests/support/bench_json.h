@@ -83,6 +83,13 @@ public:
         root_.insert(key, value);
         return *this;
     }
+    // A misbehaviour of the library itself ("repeat-report", "no-run-end").
+    SimBenchJson& LibraryFault(const QString& name) {
+        QJsonArray faults = root_.value(QStringLiteral("libraryFaults")).toArray();
+        faults.append(name);
+        root_.insert(QStringLiteral("libraryFaults"), faults);
+        return *this;
+    }
     SimBenchJson& Add(const SimBoard& board) {
         boards_.push_back(board);
         return *this;

@@ -16,14 +16,6 @@
 
 namespace testsupport {
 
-// Copies examples/NAME into the working directory and returns the copy's absolute path.
-inline QString CopyExampleFile(const QString& name) {
-    const QString source = QStringLiteral(TESSARO_SOURCE_DIR "/examples/") + name;
-    const QString target = QDir::current().absoluteFilePath(name);
-    QFile::remove(target);
-    return QFile::copy(source, target) ? target : QString();
-}
-
 // Writes `size` bytes of a pattern to `name` in the working directory; returns its path.
 inline QString WriteBinaryFile(const QString& name, qint64 size) {
     const QString path = QDir::current().absoluteFilePath(name);

@@ -47,7 +47,8 @@ inline void PumpFor(int milliseconds) {
 
 // Writes `json` to a bench file in the working directory and points TESSARO_SIM_BENCH at it.
 // Must run before the hub library is loaded in this process.
-inline QString UseBench(const QByteArray& json, const QString& name = QStringLiteral("bench.json")) {
+inline QString UseBench(const QByteArray& json,
+                        const QString& name = QStringLiteral("bench.json")) {
     const QString path = QDir::current().absoluteFilePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size()) {
@@ -56,6 +57,14 @@ inline QString UseBench(const QByteArray& json, const QString& name = QStringLit
     file.close();
     qputenv("TESSARO_SIM_BENCH", path.toLocal8Bit());
     return path;
+}
+
+// Copies examples/NAME into the working directory and returns the copy's absolute path.
+inline QString CopyExampleFile(const QString& name) {
+    const QString source = QStringLiteral(TESSARO_SOURCE_DIR "/examples/") + name;
+    const QString target = QDir::current().absoluteFilePath(name);
+    QFile::remove(target);
+    return QFile::copy(source, target) ? target : QString();
 }
 
 // Copies the example .cfg/.bin files and examples/bench.tcf into `folder` (the file paths in
@@ -108,7 +117,10 @@ inline QString UnescapeRecordField(const QString& field) {
             continue;
         }
         const QChar next = field.at(++i);
-        out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+        out += next == u't'   ? QChar(u'\t')
+               : next == u'n' ? QChar(u'\n')
+               : next == u'r' ? QChar(u'\r')
+                              : next;
     }
     return out;
 }

@@ -1,0 +1,11 @@
+// Reads the file a topology node names (a configuration file or a firmware image) whole.
+// Only a regular file is read: a device such as /dev/zero never ends and a FIFO would block
+// the opening for ever.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads `path` into `data`; false with the reason (an operator-facing text) in `problem`
+// when it is not a regular file, cannot be opened or read, or is larger than `maxSize`.
+bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& data, QString& problem);
