@@ -11,14 +11,15 @@
 #include "hub/parser_abi.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class CDeviceData;
-class DeviceEventMessage;
-class SheetEventReceiver;
+class DeviceEventQueue;
 
 // What a programming run came to, as far as the sheet saw it (the runner's exit code).
 struct RunRecord {
@@ -55,8 +56,10 @@ public:
     bool RequestActivePage(int page); // a tab change: refused during a run or while unsaved
     bool ConfirmClose();              // the close command: asks only while a run is active
     void AddStatus(const QString& text);
-    // Message boxes and file dialogs, for the sheet and its pages: device events that arrive
-    // while one is open are handled after the operation that opened it.
+    // Message boxes and file dialogs, for the sheet and its pages. Device events that arrive
+    // while one is open are handled at once, so whoever asks must not hold device records or
+    // tree items across the call (look them up again afterwards). A dialog without a folder
+    // of its own opens in the folder of the topology file in use.
     MessageAnswer Ask(const MessageRequest& request);
     QString AskFile(const FileDialogRequest& request);
     void InvalidateTree();
@@ -107,7 +110,7 @@ public:
 
     // State shared with the pages.
     bool IsTopologySaved() const { return topologySaved; }
-    void SetTopologySaved(bool saved) { topologySaved = saved; }
+    void SetTopologySaved(bool saved);
     CDeviceData* SelectedDevice() const { return selectedDevice; }
     const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
     const SerialHandouts& Handouts() const { return handouts_; }
@@ -119,7 +122,12 @@ private:
 
     void ActivatePageNow(int page);
     void ChooseExecutionOptionFromMenu(bool once);
+    // A notice with an OK button. Asked while a device event handler runs or inside a
+    // DeferNotices scope, it is shown once that is over.
     void MessageBox(const QString& text, MessageIcon icon = MessageIcon::None);
+    bool NoticesMustWait() const;
+    void ShowDeferredNotices();
+    void UpdateStatusBar();
     bool CheckTopologyComplete();
     void ForgetDeletedSelection();
     bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
@@ -130,11 +138,23 @@ private:
     bool PersistSerialCounters(QString* problem);
     CDeviceData* RecordAt(int controller, int position) const;
     QString DevicePathOf(const CDeviceData& record);
-    void DeliverDeviceEvent(DeviceEventMessage& message);
-    void DrainDeviceEvents();
-    class ModalScope;
+    // Notices asked while one of these lives (an operation that holds device records or
+    // serial hand-outs) are shown when the last one ends. Their event loop then hands the
+    // next device events to the sheet while nothing is left in hand that those could free.
+    class DeferNotices {
+    public:
+        explicit DeferNotices(CSheet& sheet) : sheet_(sheet) { ++sheet_.noticeDeferrals_; }
+        ~DeferNotices() {
+            if (--sheet_.noticeDeferrals_ == 0) {
+                sheet_.ShowDeferredNotices();
+            }
+        }
+        DeferNotices(const DeferNotices&) = delete;
+        DeferNotices& operator=(const DeferNotices&) = delete;
 
-    friend class SheetEventReceiver;
+    private:
+        CSheet& sheet_;
+    };
 
     ISheetWindow& window_;
 
@@ -157,7 +177,10 @@ private:
     QString startupFatalError_;
     SerialHandouts handouts_;
     RunRecord lastRun_;
-    std::unique_ptr<SheetEventReceiver> receiver_;
+    std::unique_ptr<DeviceEventQueue> receiver_;
+    int noticeDeferrals_ = 0;
+    std::deque<MessageRequest> deferredNotices_;
+    QStringList statusBarShown_;
     std::unique_ptr<LoadedLibrary> otpDumpLibrary_;
     std::vector<QString> preparationHandouts_; // devices handed a serial by this preparation
 };
