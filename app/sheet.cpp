@@ -3,7 +3,6 @@
 #include "app/device_event.h"
 #include "app/device_event_queue.h"
 #include "app/settings_store.h"
-#include "app/status_bar_text.h"
 #include "app/window_registry.h"
 #include "hub/device_data.h"
 #include "log/logger.h"
@@ -176,10 +175,10 @@ void CSheet::SetTopologySaved(bool saved) {
 }
 
 void CSheet::UpdateStatusBar() {
-    QStringList texts = StatusBarTexts({currentTopologyFile, topologySaved});
-    if (texts != statusBarShown_) {
-        statusBarShown_ = std::move(texts);
-        window_.ShowStatusBar(statusBarShown_);
+    StatusBarState state{currentTopologyFile, topologySaved};
+    if (statusBarShown_ != state) {
+        window_.ShowStatusBar(StatusBarTexts(state));
+        statusBarShown_ = std::move(state);
     }
 }
 

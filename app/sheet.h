@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/sheet_window.h"
+#include "app/status_bar_text.h"
 #include "app/topology_tree_model.h"
 #include "control/serial_handouts.h"
 #include "hub/hub_abi.h"
@@ -11,11 +12,11 @@
 #include "hub/parser_abi.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CDeviceData;
@@ -180,7 +181,7 @@ private:
     std::unique_ptr<DeviceEventQueue> receiver_;
     int noticeDeferrals_ = 0;
     std::deque<MessageRequest> deferredNotices_;
-    QStringList statusBarShown_;
+    std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<LoadedLibrary> otpDumpLibrary_;
     std::vector<QString> preparationHandouts_; // devices handed a serial by this preparation
 };

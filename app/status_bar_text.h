@@ -8,6 +8,8 @@
 struct StatusBarState {
     QString topologyFile; // empty: no topology file in use
     bool topologySaved = false;
+
+    bool operator==(const StatusBarState&) const = default;
 };
 
 QStringList StatusBarTexts(const StatusBarState& state);

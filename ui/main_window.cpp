@@ -23,8 +23,9 @@
 
 namespace {
 
-// Space between the window's edges and the tab control.
+// Space between the window's edges and the tab control, and around a status bar text.
 constexpr int kSheetMargin = 7;
+constexpr int kStatusFieldMargin = 4;
 
 // Shows a page at its template size or larger; on a screen too small for the template the
 // page scrolls instead of being squeezed.
@@ -47,6 +48,7 @@ public:
     explicit StatusField(QWidget* parent) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setContentsMargins(kStatusFieldMargin, 0, kStatusFieldMargin, 0);
     }
     void SetFullText(const QString& text) {
         fullText_ = text;
@@ -61,7 +63,9 @@ protected:
         Elide();
     }
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(fullText_) + 2 * margin() + 4,
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(fullText_) + margins.left() + margins.right() +
+                    2 * margin(),
                 QLabel::sizeHint().height()};
     }
 

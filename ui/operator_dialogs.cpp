@@ -1,10 +1,12 @@
 #include "ui/operator_dialogs.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
@@ -42,9 +44,7 @@ QMessageBox::StandardButton ToQtButton(MessageAnswer answer) {
 
 // Room for the file list's name, size, type and date columns, within the screen.
 constexpr QSize kFileDialogSize(920, 560);
-constexpr int kNameColumnWidth = 340;
-constexpr int kSizeColumnWidth = 90;
-constexpr int kTypeColumnWidth = 130;
+constexpr int kColumnPadding = 16;
 
 void FitFileDialog(QFileDialog& dialog, QWidget* parent) {
     dialog.setViewMode(QFileDialog::Detail);
@@ -54,12 +54,19 @@ void FitFileDialog(QFileDialog& dialog, QWidget* parent) {
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     }
     dialog.resize(size);
-    // The widget dialog's file list (a native dialog has none and sizes itself).
+    // The widget dialog's file list (a native dialog has none and sizes itself): size, type
+    // and date as wide as their texts, the name takes the rest.
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics = list->fontMetrics();
+        const QString date = QLocale::system().toString(
+            QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat);
         QHeaderView* header = list->header();
-        header->resizeSection(0, kNameColumnWidth);
-        header->resizeSection(1, kSizeColumnWidth);
-        header->resizeSection(2, kTypeColumnWidth);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KiB")) +
+                                     kColumnPadding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("plain text document")) +
+                                     kColumnPadding);
+        header->resizeSection(3, metrics.horizontalAdvance(date) + kColumnPadding);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -163,6 +164,15 @@ TEST(WindowLayout, StatusBarNamesTheTopologyFileAndUnsavedChanges) {
     OperatorDialogs::SetNextFile(other);
     w.CommandAction(MainWindow::kTopologySave)->trigger();
     EXPECT_EQ(w.StatusBarTexts(), QStringList({QStringLiteral("topology file: ") + other}));
+    // A path too long for the bar is shortened in its middle; the tooltip has it whole.
+    w.resize(300, w.height());
+    QApplication::processEvents();
+    const auto* field = w.statusBar()->findChild<QLabel*>(QStringLiteral("statusField0"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("topology")));
+    EXPECT_TRUE(field->text().contains(QChar(0x2026))) << field->text().toStdString();
+    EXPECT_TRUE(field->text().endsWith(QStringLiteral("other.tcf")));
+    EXPECT_EQ(field->toolTip(), QStringLiteral("topology file: ") + other);
     // The bar is below the pages, outside them.
     EXPECT_FALSE(w.statusBar()->isAncestorOf(&bench.config()));
     EXPECT_GE(w.statusBar()->geometry().top(), w.centralWidget()->geometry().bottom());
@@ -212,8 +222,11 @@ TEST(WindowLayout, FileDialogsOpenWhereTheFilesAreAndShowTheirColumns) {
     // Name, size, type and date side by side within the list, the name the widest.
     EXPECT_LE(header->sectionViewportPosition(3), list->viewport()->width());
     EXPECT_GE(header->sectionSize(0), 3 * header->sectionSize(1));
-    EXPECT_GE(header->sectionSize(1),
-              dialog->fontMetrics().horizontalAdvance(QStringLiteral("999 KiB")));
+    const QFontMetrics metrics = list->fontMetrics();
+    EXPECT_GE(header->sectionSize(1), metrics.horizontalAdvance(QStringLiteral("999.9 KiB")));
+    const QString date = QLocale::system().toString(
+        QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat);
+    EXPECT_GE(header->sectionSize(3), metrics.horizontalAdvance(date) + 8) << date.toStdString();
     const QSize screen = bench.window->screen()->availableGeometry().size();
     EXPECT_LE(dialog->width(), screen.width());
     EXPECT_LE(dialog->height(), screen.height());
