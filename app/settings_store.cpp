@@ -11,6 +11,13 @@ QSettings Store() {
                      QString::fromLatin1(settingsstore::kApplication));
 }
 
+bool Write(const char* key, const QVariant& value) {
+    QSettings settings = Store();
+    settings.setValue(QString::fromLatin1(key), value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 } // namespace
 
 namespace settingsstore {
@@ -30,10 +37,16 @@ bool ReadDefaultTcf(QString& path) {
 }
 
 bool WriteDefaultTcf(const QString& path) {
-    QSettings settings = Store();
-    settings.setValue(QString::fromLatin1(kDefaultTcfKey), path);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return Write(kDefaultTcfKey, path);
+}
+
+QByteArray ReadWindowGeometry() {
+    const QVariant value = Store().value(QString::fromLatin1(kWindowGeometryKey));
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+bool WriteWindowGeometry(const QByteArray& geometry) {
+    return Write(kWindowGeometryKey, geometry);
 }
 
 } // namespace settingsstore

@@ -1,8 +1,10 @@
-// The settings store: the last saved topology file ("DefaultTcf"), kept by QSettings under
+// The settings store: the last saved topology file ("DefaultTcf") and the window's size and
+// place ("WindowGeometry"), kept by QSettings under
 // organisation "Kelvane", application "Tessaro KDX" (the user's configuration folder on
 // Linux; XDG_CONFIG_HOME moves it).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace settingsstore {
@@ -10,11 +12,16 @@ namespace settingsstore {
 inline constexpr const char* kOrganisation = "Kelvane";
 inline constexpr const char* kApplication = "Tessaro KDX";
 inline constexpr const char* kDefaultTcfKey = "DefaultTcf";
+inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
 inline constexpr int kPathLimit = 259; // the remembered path fits 260 characters
 
 // The remembered file; false when there is none (or it is not a usable path).
 bool ReadDefaultTcf(QString& path);
 // Remembers `path`; false when the store could not be written.
 bool WriteDefaultTcf(const QString& path);
+
+// The window's geometry as the window saved it; empty when there is none.
+QByteArray ReadWindowGeometry();
+bool WriteWindowGeometry(const QByteArray& geometry);
 
 } // namespace settingsstore

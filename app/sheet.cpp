@@ -1,16 +1,14 @@
 #include "app/sheet.h"
 
 #include "app/device_event.h"
+#include "app/device_event_queue.h"
 #include "app/settings_store.h"
 #include "app/window_registry.h"
 #include "hub/device_data.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
 
-#include <QCoreApplication>
-#include <QObject>
-
-#include <deque>
+#include <QFileInfo>
 
 namespace {
 
@@ -29,63 +27,15 @@ constexpr const char* kQuitCaption = "Quit Tool?";
 
 } // namespace
 
-// Receives WM_DEVICE_EVENT for the sheet. Events are handled one at a time in posting order.
-// A message box or file dialog runs a nested event loop in the middle of a sheet operation;
-// events that arrive then, or while another event is being handled, wait in a queue of their
-// own and are handled from the event loop once the operation is over, so no operation finds
-// the tree rebuilt under it.
-class SheetEventReceiver : public QObject {
-public:
-    explicit SheetEventReceiver(CSheet& sheet) : sheet_(sheet) {}
-
-    static QEvent::Type DrainEventType() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    bool event(QEvent* e) override {
-        if (e->type() == DeviceEventMessage::EventType()) {
-            sheet_.DeliverDeviceEvent(*static_cast<DeviceEventMessage*>(e));
-            return true;
-        }
-        if (e->type() == DrainEventType()) {
-            sheet_.DrainDeviceEvents();
-            return true;
-        }
-        return QObject::event(e);
-    }
-
-    void PostDrain() { QCoreApplication::postEvent(this, new QEvent(DrainEventType())); }
-
-    CSheet& sheet_;
-    bool delivering_ = false;
-    bool closed_ = false; // the window was destroyed: events are only freed
-    int modalDepth_ = 0;
-    std::deque<std::unique_ptr<DeviceEventMessage>> pending_;
-};
-
-// Marks a message box or file dialog shown by the sheet.
-class CSheet::ModalScope {
-public:
-    explicit ModalScope(SheetEventReceiver& receiver) : receiver_(receiver) {
-        ++receiver_.modalDepth_;
-    }
-    ~ModalScope() {
-        if (--receiver_.modalDepth_ == 0 && !receiver_.pending_.empty()) {
-            receiver_.PostDrain();
-        }
-    }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-
-private:
-    SheetEventReceiver& receiver_;
-};
-
 CSheet::CSheet(ISheetWindow& window) : window_(window) {
     CIndentWrite::Instance().SetVerbosity(CIndentWrite::kDefaultVerbosity);
     CLogger log("CSheet::CSheet");
-    receiver_ = std::make_unique<SheetEventReceiver>(*this);
+    receiver_ = std::make_unique<DeviceEventQueue>(
+        [this](void* data, int32_t eventCode) { DeviceEvent(data, eventCode); },
+        [this] {
+            UpdateStatusBar();
+            ShowDeferredNotices();
+        });
     windowregistry::Register(QString::fromLatin1(kCaption), receiver_.get());
 }
 
@@ -98,39 +48,30 @@ CSheet::~CSheet() {
     DeleteTreeItems(treeControl.FirstRootItem());
 }
 
-void CSheet::DeliverDeviceEvent(DeviceEventMessage& message) {
-    if (receiver_->closed_) {
-        return; // the event frees its block as it goes
-    }
-    message.MarkHandled(); // from here on the block belongs to the handler (or the queue)
-    receiver_->pending_.push_back(
-        std::make_unique<DeviceEventMessage>(message.Data(), message.Code()));
-    DrainDeviceEvents();
-}
-
-void CSheet::DrainDeviceEvents() {
-    SheetEventReceiver& receiver = *receiver_;
-    if (receiver.delivering_ || receiver.modalDepth_ > 0) {
-        return; // handled once the running handler or the open box is done
-    }
-    receiver.delivering_ = true;
-    while (!receiver.pending_.empty() && receiver.modalDepth_ == 0) {
-        std::unique_ptr<DeviceEventMessage> next = std::move(receiver.pending_.front());
-        receiver.pending_.pop_front();
-        next->MarkHandled();
-        DeviceEvent(next->Data(), next->Code());
-    }
-    receiver.delivering_ = false;
-}
-
 MessageAnswer CSheet::Ask(const MessageRequest& request) {
-    ModalScope modal(*receiver_);
+    UpdateStatusBar(); // the box may stay open a while: the bar says what it is about
     return window_.ShowMessage(request);
 }
 
 QString CSheet::AskFile(const FileDialogRequest& request) {
-    ModalScope modal(*receiver_);
-    return window_.AskForFile(request);
+    UpdateStatusBar();
+    FileDialogRequest asked = request;
+    if (asked.directory.isEmpty() && !currentTopologyFile.isEmpty()) {
+        asked.directory = QFileInfo(currentTopologyFile).absolutePath();
+    }
+    return window_.AskForFile(asked);
+}
+
+bool CSheet::NoticesMustWait() const {
+    return noticeDeferrals_ > 0 || receiver_->IsHandling();
+}
+
+void CSheet::ShowDeferredNotices() {
+    while (!NoticesMustWait() && !receiver_->IsClosed() && !deferredNotices_.empty()) {
+        const MessageRequest request = std::move(deferredNotices_.front());
+        deferredNotices_.pop_front();
+        Ask(request);
+    }
 }
 
 bool CSheet::OnInitDialog() {
@@ -157,6 +98,7 @@ bool CSheet::OnInitDialog() {
             AddStatus(QString::fromLatin1(kEnumeratingCurrentTopology));
         }
     }
+    UpdateStatusBar();
 
     libraryModule = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kLibraryName));
     if (!libraryModule->Load()) {
@@ -191,8 +133,8 @@ void CSheet::OnDestroy() {
     CLogger log("CSheet::OnDestroy");
     SheetLock lock(sheetLock);
     windowregistry::Unregister(receiver_.get());
-    receiver_->closed_ = true;
-    receiver_->pending_.clear(); // unhandled events free their blocks
+    receiver_->Close();
+    deferredNotices_.clear();
     deviceTable.clear();
     CDeviceData::FreeLibraryHandle();
     if (libraryModule != nullptr) {
@@ -209,12 +151,34 @@ void CSheet::MessageBox(const QString& text, MessageIcon icon) {
     request.text = text;
     request.caption = QString::fromLatin1(kCaption);
     request.icon = icon;
+    if (NoticesMustWait()) {
+        CLogger log("CSheet::MessageBox");
+        log.Log(2, "Shown once the operation is over: %s", qUtf8Printable(text));
+        deferredNotices_.push_back(request);
+        return;
+    }
     Ask(request);
 }
 
 void CSheet::AddStatus(const QString& text) {
     if (activePage_ == kConfigPage || activePage_ == kProgrammerPage) {
         window_.AppendStatus(activePage_, text);
+    }
+    // Every operation that changes the topology in use or its saved state reports with a
+    // status line (or a box): the status bar follows there.
+    UpdateStatusBar();
+}
+
+void CSheet::SetTopologySaved(bool saved) {
+    topologySaved = saved;
+    UpdateStatusBar();
+}
+
+void CSheet::UpdateStatusBar() {
+    StatusBarState state{currentTopologyFile, topologySaved};
+    if (statusBarShown_ != state) {
+        window_.ShowStatusBar(StatusBarTexts(state));
+        statusBarShown_ = std::move(state);
     }
 }
 
@@ -259,6 +223,8 @@ bool CSheet::ConfirmClose() {
     request.caption = QString::fromLatin1(kQuitCaption);
     request.icon = MessageIcon::Question;
     request.buttons = MessageButtons::YesNo;
+    // Enter must not end a running line.
+    request.defaultButton = MessageAnswer::No;
     return Ask(request) == MessageAnswer::Yes;
 }
 

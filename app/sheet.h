@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/sheet_window.h"
+#include "app/status_bar_text.h"
 #include "app/topology_tree_model.h"
 #include "control/serial_handouts.h"
 #include "hub/hub_abi.h"
@@ -13,13 +14,14 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CDeviceData;
-class DeviceEventMessage;
-class SheetEventReceiver;
+class DeviceEventQueue;
 
 // A board as the library's events name it: by its device path, whatever the case of its
 // letters (the library compares paths so).
@@ -72,8 +74,10 @@ public:
     bool RequestActivePage(int page); // a tab change: refused during a run or while unsaved
     bool ConfirmClose();              // the close command: asks only while a run is active
     void AddStatus(const QString& text);
-    // Message boxes and file dialogs, for the sheet and its pages: device events that arrive
-    // while one is open are handled after the operation that opened it.
+    // Message boxes and file dialogs, for the sheet and its pages. Device events that arrive
+    // while one is open are handled at once, so whoever asks must not hold device records or
+    // tree items across the call (look them up again afterwards). A dialog without a folder
+    // of its own opens in the folder of the topology file in use.
     MessageAnswer Ask(const MessageRequest& request);
     QString AskFile(const FileDialogRequest& request);
     void InvalidateTree();
@@ -124,7 +128,7 @@ public:
 
     // State shared with the pages.
     bool IsTopologySaved() const { return topologySaved; }
-    void SetTopologySaved(bool saved) { topologySaved = saved; }
+    void SetTopologySaved(bool saved);
     CDeviceData* SelectedDevice() const { return selectedDevice; }
     const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
     const SerialHandouts& Handouts() const { return handouts_; }
@@ -136,7 +140,12 @@ private:
 
     void ActivatePageNow(int page);
     void ChooseExecutionOptionFromMenu(bool once);
+    // A notice with an OK button. Asked while a device event handler runs or inside a
+    // DeferNotices scope, it is shown once that is over.
     void MessageBox(const QString& text, MessageIcon icon = MessageIcon::None);
+    bool NoticesMustWait() const;
+    void ShowDeferredNotices();
+    void UpdateStatusBar();
     bool CheckTopologyComplete();
     // Loads `path` into the topology store (cleared by the caller) and tells the operator
     // about sections that were skipped.
@@ -154,11 +163,23 @@ private:
     bool PersistSerialCounters(QString* problem);
     CDeviceData* RecordAt(int controller, int position) const;
     QString DevicePathOf(const CDeviceData& record);
-    void DeliverDeviceEvent(DeviceEventMessage& message);
-    void DrainDeviceEvents();
-    class ModalScope;
+    // Notices asked while one of these lives (an operation that holds device records or
+    // serial hand-outs) are shown when the last one ends. Their event loop then hands the
+    // next device events to the sheet while nothing is left in hand that those could free.
+    class DeferNotices {
+    public:
+        explicit DeferNotices(CSheet& sheet) : sheet_(sheet) { ++sheet_.noticeDeferrals_; }
+        ~DeferNotices() {
+            if (--sheet_.noticeDeferrals_ == 0) {
+                sheet_.ShowDeferredNotices();
+            }
+        }
+        DeferNotices(const DeferNotices&) = delete;
+        DeferNotices& operator=(const DeferNotices&) = delete;
 
-    friend class SheetEventReceiver;
+    private:
+        CSheet& sheet_;
+    };
 
     ISheetWindow& window_;
 
@@ -181,7 +202,10 @@ private:
     QString startupFatalError_;
     SerialHandouts handouts_;
     RunRecord lastRun_;
-    std::unique_ptr<SheetEventReceiver> receiver_;
+    std::unique_ptr<DeviceEventQueue> receiver_;
+    int noticeDeferrals_ = 0;
+    std::deque<MessageRequest> deferredNotices_;
+    std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<LoadedLibrary> otpDumpLibrary_;
     std::vector<QString> preparationHandouts_; // devices handed a serial by this preparation
 };

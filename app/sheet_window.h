@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 enum class MessageIcon { None, Information, Exclamation, Question, Warning };
 enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
@@ -15,9 +17,14 @@ struct MessageRequest {
     QString caption;
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    // The button Enter presses, when it is not the first one (it must be one of `buttons`).
+    std::optional<MessageAnswer> defaultButton;
 
-    // What an operator who just presses Enter answers: the first button.
+    // What an operator who just presses Enter answers: the default button, else the first.
     MessageAnswer DefaultAnswer() const {
+        if (defaultButton) {
+            return *defaultButton;
+        }
         switch (buttons) {
         case MessageButtons::OkCancel:
             return MessageAnswer::Ok;
@@ -35,6 +42,7 @@ struct FileDialogRequest {
     Kind kind = Kind::Open;
     QString title;            // empty: the platform's default title
     QStringList filters;      // "Tolopoly Config (*.tcf)", in order
+    QString directory;        // the folder it opens in; empty: the topology file's folder
     QString defaultName;      // initial file name (save dialogs)
     QString defaultExtension; // appended when the chosen name has none ("tcf")
     bool confirmOverwrite = false;
@@ -69,4 +77,7 @@ public:
     virtual void UpdateCfgSettingUI() = 0;
     // The tree's colours and markers must be painted again.
     virtual void InvalidateTree() = 0;
+    // The status bar below the pages shows `fields` (StatusBarTexts), one per section. A window
+    // without a status bar ignores it.
+    virtual void ShowStatusBar(const QStringList& fields) { (void)fields; }
 };

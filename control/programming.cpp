@@ -60,10 +60,14 @@ bool CSheet::StartProgramming() {
     lastRun_ = RunRecord{};
     lastRun_.selectedHubs = HubsSelectedForAnOperation();
     preparationHandouts_.clear();
-    if (!PrepareProgramming()) {
-        ++lastRun_.preparationFailures;
-        GiveBackPreparationSerials();
-        return false;
+    {
+        // The preparation's message boxes come once its serial numbers are given back.
+        const DeferNotices defer(*this);
+        if (!PrepareProgramming()) {
+            ++lastRun_.preparationFailures;
+            GiveBackPreparationSerials();
+            return false;
+        }
     }
     log.Log(2, "Calling StartProgramming after prepare programming");
     const int32_t result = mainEntries_.StartProgrammerManager != nullptr

@@ -8,6 +8,8 @@
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QStringList Names(const char* const* names, int count) {
@@ -38,8 +40,7 @@ QString MemoryTypeName(int memoryType) {
 
 } // namespace
 
-ConfigPageModel::ConfigPageModel(CSheet& sheet)
-    : sheet_(sheet), controls_(ConfigPageTemplate()) {}
+ConfigPageModel::ConfigPageModel(CSheet& sheet) : sheet_(sheet), controls_(ConfigPageTemplate()) {}
 
 void ConfigPageModel::OnInitDialog(bool otpDumpFlag) {
     CLogger log("CConfigPage::OnInitDialog");
@@ -332,8 +333,19 @@ void ConfigPageModel::OnBnClickedButtonBrowse() {
     request.kind = FileDialogRequest::Kind::Open;
     request.filters = {BrowseFilter(Node(node).partType, Node(node).memoryType)};
     request.mustExist = true;
+    const QString current = Node(node).configFile.trimmed();
+    if (!current.isEmpty()) {
+        request.directory = QFileInfo(current).absolutePath();
+    }
     const QString path = sheet_.AskFile(request);
     if (path.isEmpty()) {
+        return;
+    }
+    if (SelectedNode() != node) {
+        // A board came or went while the dialog was open and the tree was built again: the
+        // page no longer shows this node, so the choice is not written into it.
+        log.Log(2, "The selection changed while choosing a file; %s not used",
+                qUtf8Printable(path));
         return;
     }
     if (path.size() > kPathLimit) {
@@ -427,8 +439,8 @@ void ConfigPageModel::OnBnClickedButtonReset() {
         question.caption = QString::fromLatin1(CSheet::kCaption);
         question.icon = MessageIcon::Exclamation;
         question.buttons = MessageButtons::OkCancel;
-        if (sheet_.Ask(question) != MessageAnswer::Ok) {
-            return;
+        if (sheet_.Ask(question) != MessageAnswer::Ok || SelectedNode() != node) {
+            return; // cancelled, or the tree was built again while the box was open
         }
     }
     MarkChanged();

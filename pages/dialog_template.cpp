@@ -81,8 +81,10 @@ constexpr std::array kProgrammerControls = {
     ControlTemplate{1042, K::ColorBox, "", 145, 300, 18, 7},
     ControlTemplate{kNone, K::Label, "Out of Topology / Not Configured for any operation", 168, 299,
                     200, 8},
-    ControlTemplate{1056, K::Label, "[ R ]     -     Safe to Remove", 251, 278, 88, 8},
-    ControlTemplate{1057, K::Label, "[ X ]     -     Do Not Remove", 252, 288, 87, 8},
+    // The marker legend stands 21 units further right than it first did, so that it no longer
+    // reads as one phrase with "Programming / Verifying" in front of it.
+    ControlTemplate{1056, K::Label, "[ R ]     -     Safe to Remove", 272, 278, 88, 8},
+    ControlTemplate{1057, K::Label, "[ X ]     -     Do Not Remove", 273, 288, 87, 8},
 };
 
 // Dialog 142, the About box.

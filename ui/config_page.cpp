@@ -8,7 +8,8 @@
 #include <QPushButton>
 
 CConfigPage::CConfigPage(CSheet& sheet, QWidget* parent)
-    : DialogPage(ConfigPageTemplate(), treecolors::ConfigPageLegend, parent),
+    : DialogPage(ConfigPageTemplate(), treecolors::ConfigPageLegend, ConfigPageModel::kStatusBox,
+                 parent),
       model_(sheet) {
     model_.SetStatusListener([this](qsizetype removed, const QString& line) {
         StatusBoxWidget()->ShowAppended(model_.Status(), removed, line);

@@ -39,9 +39,46 @@ private:
 
 } // namespace
 
+// Fills the legend boxes. It lies above the page's frames (a group box may tint its inside)
+// and below the boxes' own black frames, and lets every mouse click through.
+class DialogPage::LegendLayer : public QWidget {
+public:
+    explicit LegendLayer(DialogPage& page) : QWidget(&page), page_(page) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        FitToBoxes();
+    }
+
+    void FitToBoxes() {
+        QRect area;
+        for (const treecolors::LegendBox& box : page_.legend_) {
+            if (const QWidget* control = page_.Control(box.controlId)) {
+                area = area.united(control->geometry());
+            }
+        }
+        if (geometry() != area) {
+            setGeometry(area);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (const treecolors::LegendBox& box : page_.legend_) {
+            const QWidget* control = page_.Control(box.controlId);
+            if (control != nullptr) {
+                painter.fillRect(control->geometry().translated(-pos()),
+                                 QColor(box.color.r, box.color.g, box.color.b));
+            }
+        }
+    }
+
+private:
+    DialogPage& page_;
+};
+
 DialogPage::DialogPage(const DialogTemplate& dialog, std::span<const treecolors::LegendBox> legend,
-                       QWidget* parent)
-    : QWidget(parent), dialog_(dialog), legend_(legend) {
+                       int statusBoxId, QWidget* parent)
+    : QWidget(parent), dialog_(dialog), legend_(legend), statusBoxId_(statusBoxId) {
     const QFontMetrics metrics(font());
     baseX_ = DialogBaseUnitX(metrics.horizontalAdvance(QString::fromLatin1(kDialogUnitAlphabet)));
     baseY_ = metrics.height();
@@ -64,9 +101,63 @@ DialogPage::DialogPage(const DialogTemplate& dialog, std::span<const treecolors:
             widget->setObjectName(QString::number(control.id));
             controls_[control.id] = widget;
         }
+        placed_.push_back({widget, &control, rect});
     }
-    setFixedSize(sizeHint());
+    setMinimumSize(sizeHint());
     CreateLegendLayer();
+}
+
+void DialogPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void DialogPage::LayOut() {
+    const QSize natural = sizeHint();
+    const int dx = std::max(0, width() - natural.width());
+    const int dy = std::max(0, height() - natural.height());
+    for (const PlacedControl& placed : placed_) {
+        const QRect rect = Stretched(placed, dx, dy);
+        if (placed.widget->geometry() != rect) {
+            placed.widget->setGeometry(rect);
+        }
+    }
+    legendLayer_->FitToBoxes();
+    Q_EMIT TreeFrameChanged(TreeFrame());
+}
+
+QRect DialogPage::Stretched(const PlacedControl& placed, int dx, int dy) const {
+    const ControlTemplate* frame = dialog_.Find(1000);
+    const ControlTemplate* box = dialog_.Find(statusBoxId_);
+    QRect r = placed.natural;
+    if (frame == nullptr || box == nullptr || (dx == 0 && dy == 0)) {
+        return r;
+    }
+    const ControlTemplate& c = *placed.control;
+    const int frameRight = frame->x + frame->width;
+    const int frameBottom = frame->y + frame->height;
+    const bool boxBelowTree = box->y >= frameBottom;
+    // A status box below the tree shares the height with it; one beside it has its column's.
+    const int boxDy = boxBelowTree ? dy / 3 : dy;
+    const int treeDy = boxBelowTree ? dy - boxDy : dy;
+    const bool rightColumn = c.x >= frameRight;
+
+    if (&c == frame) {
+        r.setSize(r.size() + QSize(dx, treeDy));
+    } else if (&c == box) {
+        if (rightColumn) {
+            r.translate(dx, 0);
+            r.setHeight(r.height() + dy);
+        } else {
+            r.translate(0, treeDy);
+            r.setSize(r.size() + QSize(dx, boxDy));
+        }
+    } else if (rightColumn) {
+        r.translate(dx, !boxBelowTree && c.y >= box->y + box->height ? dy : 0);
+    } else if (c.y >= frameBottom) {
+        r.translate(0, treeDy);
+    }
+    return r;
 }
 
 QWidget* DialogPage::CreateControl(const ControlTemplate& control) {
@@ -197,8 +288,8 @@ QRect DialogPage::ToPixels(const ControlTemplate& control) const {
 }
 
 QRect DialogPage::TreeFrame() const {
-    const ControlTemplate* frame = dialog_.Find(1000);
-    return frame != nullptr ? ToPixels(*frame) : QRect();
+    const QWidget* frame = Control(1000);
+    return frame != nullptr ? frame->geometry() : QRect();
 }
 
 QSize DialogPage::sizeHint() const {
@@ -259,40 +350,9 @@ void DialogPage::ShowControls(const PageControls& controls) {
     }
 }
 
-// Fills the legend boxes. It lies above the page's frames (a group box may tint its inside)
-// and below the boxes' own black frames, and lets every mouse click through.
-class DialogPage::LegendLayer : public QWidget {
-public:
-    explicit LegendLayer(DialogPage& page) : QWidget(&page), page_(page) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        QRect area;
-        for (const treecolors::LegendBox& box : page.legend_) {
-            if (const QWidget* control = page.Control(box.controlId)) {
-                area = area.united(control->geometry());
-            }
-        }
-        setGeometry(area);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        for (const treecolors::LegendBox& box : page_.legend_) {
-            const QWidget* control = page_.Control(box.controlId);
-            if (control != nullptr) {
-                painter.fillRect(control->geometry().translated(-pos()),
-                                 QColor(box.color.r, box.color.g, box.color.b));
-            }
-        }
-    }
-
-private:
-    DialogPage& page_;
-};
-
 void DialogPage::CreateLegendLayer() {
-    auto* layer = new LegendLayer(*this);
-    layer->raise();
+    legendLayer_ = new LegendLayer(*this);
+    legendLayer_->raise();
     for (const treecolors::LegendBox& box : legend_) {
         if (QWidget* control = Control(box.controlId)) {
             control->raise();

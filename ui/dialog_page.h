@@ -2,6 +2,11 @@
 // units converted with the page font's metrics), named by its id, so that tests find it with
 // findChild<QWidget*>(QStringLiteral("1054")). Controls without an id have no name. The page
 // shows a PageControls state and fills its legend boxes when it paints.
+//
+// The template size is the page's minimum. Room beyond it goes to the tree's frame (1000) and
+// the page's status box; every other control keeps its template place relative to the
+// column it stands in (the column right of the tree moves right, the controls below the tree
+// or below a status box move down), so the settings column looks as in the template.
 #pragma once
 
 #include "pages/control_state.h"
@@ -14,6 +19,7 @@
 
 #include <map>
 #include <span>
+#include <vector>
 
 class StatusBox;
 
@@ -21,8 +27,9 @@ class DialogPage : public QWidget {
     Q_OBJECT
 
 public:
+    // `statusBoxId`: the status box that takes extra room with the tree.
     DialogPage(const DialogTemplate& dialog, std::span<const treecolors::LegendBox> legend,
-               QWidget* parent = nullptr);
+               int statusBoxId, QWidget* parent = nullptr);
 
     const DialogTemplate& Template() const { return dialog_; }
     // The widget of control `id`, or null.
@@ -31,17 +38,32 @@ public:
     // A rectangle of the template in this page's pixels.
     QRect ToPixels(int x, int y, int width, int height) const;
     QRect ToPixels(const ControlTemplate& control) const;
-    // Where the tree goes: the rectangle of the hidden frame 1000.
+    // Where the tree goes: the rectangle of the hidden frame 1000 as the page is laid out now.
     QRect TreeFrame() const;
+    // The template size, which is also the page's minimum.
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The page was laid out again at another size; the tree goes to `frame`.
+    void TreeFrameChanged(const QRect& frame);
 
 protected:
     // Shows `controls` in the widgets.
     void ShowControls(const PageControls& controls);
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class LegendLayer;
+    // A control as built, at its place in the template size.
+    struct PlacedControl {
+        QWidget* widget;
+        const ControlTemplate* control;
+        QRect natural;
+    };
     void CreateLegendLayer();
+    void LayOut();
+    // Where `placed` goes when the page is `dx` and `dy` pixels larger than its template.
+    QRect Stretched(const PlacedControl& placed, int dx, int dy) const;
     QWidget* CreateControl(const ControlTemplate& control);
     // Dialog units from the control's left edge to its right neighbour (or its group's edge).
     int RoomToTheRight(const ControlTemplate& control) const;
@@ -52,5 +74,8 @@ private:
     int baseX_ = 0;
     int baseY_ = 0;
     int listHeight_ = 0; // a closed drop-down list
+    int statusBoxId_;
     std::map<int, QWidget*> controls_;
+    std::vector<PlacedControl> placed_;
+    LegendLayer* legendLayer_ = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
 
 #include "app/command_line.h"
+#include "app/settings_store.h"
 #include "app/sheet.h"
+#include "log/logger.h"
 #include "pages/sheet_keys.h"
 #include "ui/about_dlg.h"
 #include "ui/config_page.h"
@@ -13,36 +15,97 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLayout>
+#include <QLabel>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
 
-// Space between the window's edges and the tab control; the page ends 14 pixels above the
-// window's bottom edge.
+// Space between the window's edges and the tab control, and around a status bar text.
 constexpr int kSheetMargin = 7;
-constexpr int kSheetBottomMargin = 14;
+constexpr int kStatusFieldMargin = 4;
+
+// Shows a page at its template size or larger; on a screen too small for the template the
+// page scrolls instead of being squeezed.
+class PageScroller : public QScrollArea {
+public:
+    PageScroller(DialogPage* page, QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+};
 
 } // namespace
+
+// A section of the status bar. A long path is shortened in its middle, where a folder name
+// matters least; the whole text is its tooltip.
+class MainWindow::StatusField : public QLabel {
+public:
+    explicit StatusField(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setContentsMargins(kStatusFieldMargin, 0, kStatusFieldMargin, 0);
+    }
+    void SetFullText(const QString& text) {
+        fullText_ = text;
+        setToolTip(text);
+        Elide();
+    }
+    const QString& FullText() const { return fullText_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(fullText_) + margins.left() + margins.right() +
+                    2 * margin(),
+                QLabel::sizeHint().height()};
+    }
+
+private:
+    void Elide() {
+        const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle,
+                                                       std::max(0, contentsRect().width()));
+        if (text() != shown) {
+            setText(shown);
+        }
+    }
+
+    QString fullText_;
+};
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromLatin1(CSheet::kCaption));
     setWindowIcon(ToolIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
 
     sheet_ = std::make_unique<CSheet>(*this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(kSheetMargin, kSheetMargin, kSheetMargin, kSheetBottomMargin);
+    layout->setContentsMargins(kSheetMargin, kSheetMargin, kSheetMargin, kSheetMargin);
     tabs_ = new SheetTabs(central);
     configPage_ = new CConfigPage(*sheet_);
     programmerPage_ = new CProgrammerPage(*sheet_);
-    tabs_->addTab(configPage_, configPage_->windowTitle());
-    tabs_->addTab(programmerPage_, programmerPage_->windowTitle());
+    for (DialogPage* page :
+         {static_cast<DialogPage*>(configPage_), static_cast<DialogPage*>(programmerPage_)}) {
+        tabs_->addTab(new PageScroller(page, tabs_), page->windowTitle());
+        // The tree follows its frame when the page grows or shrinks.
+        connect(page, &DialogPage::TreeFrameChanged, this, [this, page](const QRect& frame) {
+            if (tree_ != nullptr && tree_->parentWidget() == page) {
+                tree_->setGeometry(frame);
+            }
+        });
+    }
     layout->addWidget(tabs_);
     setCentralWidget(central);
     connect(tabs_, &SheetTabs::PageRequested, this,
@@ -53,8 +116,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     aboutBox_ = new AboutDlg(this);
     CreateMenus();
-    // The window is as large as its pages and cannot be resized.
-    this->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (fitToPagesOnShow_) {
+        // The size hint is close; shown, the pages tell how far off it is.
+        fitToPagesOnShow_ = false;
+        resize(size() - (configPage_->size() - configPage_->sizeHint()));
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -118,7 +189,13 @@ QMenu* MainWindow::Menu(int position) const {
 bool MainWindow::OnInitDialog() {
     configPage_->OnInitDialog(commandline::OtpDumpFlag());
     programmerPage_->OnInitDialog();
-    return sheet_->OnInitDialog();
+    const bool started = sheet_->OnInitDialog();
+    // The status bar has its fields now: the size is final.
+    fitToPagesOnShow_ = !RestoreGeometry();
+    if (fitToPagesOnShow_) {
+        resize(sizeHint());
+    }
+    return started;
 }
 
 void MainWindow::OnDestroy() {
@@ -129,8 +206,41 @@ void MainWindow::OnDestroy() {
     sheet_->OnDestroy();
 }
 
-void MainWindow::FitToActivePage() {
-    adjustSize();
+bool MainWindow::RestoreGeometry() {
+    const QByteArray geometry = settingsstore::ReadWindowGeometry();
+    return !geometry.isEmpty() && restoreGeometry(geometry);
+}
+
+void MainWindow::SaveGeometry() {
+    if (!settingsstore::WriteWindowGeometry(saveGeometry())) {
+        CLogger log("MainWindow::SaveGeometry");
+        log.Log(2, "Cannot remember the window's size and place in the settings store");
+    }
+}
+
+QStringList MainWindow::StatusBarTexts() const {
+    QStringList texts;
+    for (const StatusField* field : statusFields_) {
+        texts.push_back(field->FullText());
+    }
+    return texts;
+}
+
+void MainWindow::ShowStatusBar(const QStringList& fields) {
+    while (statusFields_.size() > static_cast<std::size_t>(fields.size())) {
+        delete statusFields_.back();
+        statusFields_.pop_back();
+    }
+    while (statusFields_.size() < static_cast<std::size_t>(fields.size())) {
+        auto* field = new StatusField(statusBar());
+        field->setObjectName(QStringLiteral("statusField%1").arg(statusFields_.size()));
+        // The first field (the topology file) takes the room that is left.
+        statusBar()->addWidget(field, statusFields_.empty() ? 1 : 0);
+        statusFields_.push_back(field);
+    }
+    for (std::size_t i = 0; i < statusFields_.size(); ++i) {
+        statusFields_[i]->SetFullText(fields.at(static_cast<qsizetype>(i)));
+    }
 }
 
 void MainWindow::OnHelpAbout() {
@@ -163,7 +273,6 @@ void MainWindow::ActivatePage(int page) {
     if (page == kProgrammerPage) {
         programmerPage_->OnSetActive();
     }
-    FitToActivePage();
 }
 
 MessageAnswer MainWindow::ShowMessage(const MessageRequest& request) {
@@ -210,6 +319,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveGeometry();
     event->accept();
 }
 

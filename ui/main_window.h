@@ -8,8 +8,11 @@
 
 #include <QMainWindow>
 
+#include <QStringList>
+
 #include <map>
 #include <memory>
+#include <vector>
 
 class AboutDlg;
 class CConfigPage;
@@ -52,8 +55,9 @@ public:
     QAction* CommandAction(int command) const;
     QMenu* Menu(int position) const;
 
-    void FitToActivePage();
     void OnHelpAbout();
+    // The texts of the status bar's fields, whole (a field may show a path shortened).
+    QStringList StatusBarTexts() const;
 
     // ISheetWindow
     void AppendStatus(int page, const QString& line) override;
@@ -65,13 +69,22 @@ public:
     void ShowStartButton() override;
     void UpdateCfgSettingUI() override;
     void InvalidateTree() override;
+    void ShowStatusBar(const QStringList& fields) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Without a remembered geometry, the first show sizes the window so that the pages have
+    // exactly their template size.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    class StatusField;
     void CreateMenus();
+    // The size and place the window had when it was closed last (settings store); false when
+    // none is remembered.
+    bool RestoreGeometry();
+    void SaveGeometry();
     QAction* AddCommand(QMenu* menu, int command, const char* text, bool checkable = false);
     void OnDestroy();
 
@@ -83,5 +96,7 @@ private:
     AboutDlg* aboutBox_ = nullptr;
     QMenu* menus_[3] = {nullptr, nullptr, nullptr};
     std::map<int, QAction*> commands_;
+    std::vector<StatusField*> statusFields_;
     bool destroyed_ = false;
+    bool fitToPagesOnShow_ = false;
 };

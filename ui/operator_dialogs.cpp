@@ -1,9 +1,15 @@
 #include "ui/operator_dialogs.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -20,6 +26,48 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQtButton(MessageAnswer answer) {
+    switch (answer) {
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+// Room for the file list's name, size, type and date columns, within the screen.
+constexpr QSize kFileDialogSize(920, 560);
+constexpr int kColumnPadding = 16;
+
+void FitFileDialog(QFileDialog& dialog, QWidget* parent) {
+    dialog.setViewMode(QFileDialog::Detail);
+    QSize size = kFileDialogSize;
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    }
+    dialog.resize(size);
+    // The widget dialog's file list (a native dialog has none and sizes itself): size, type
+    // and date as wide as their texts, the name takes the rest.
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics = list->fontMetrics();
+        const QString date = QLocale::system().toString(
+            QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat);
+        QHeaderView* header = list->header();
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KiB")) +
+                                     kColumnPadding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("plain text document")) +
+                                     kColumnPadding);
+        header->resizeSection(3, metrics.horizontalAdvance(date) + kColumnPadding);
+    }
 }
 
 } // namespace
@@ -41,23 +89,8 @@ MessageAnswer OperatorDialogs::ShowMessage(QWidget* parent, const MessageRequest
         return answer;
     }
 
-    QMessageBox box(ToQtIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    parent);
-    switch (request.buttons) {
-    case MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-        break;
-    case MessageButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
-        break;
-    case MessageButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        break;
-    }
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, request);
+    switch (box->exec()) {
     case QMessageBox::Cancel:
         return MessageAnswer::Cancel;
     case QMessageBox::Yes:
@@ -68,6 +101,25 @@ MessageAnswer OperatorDialogs::ShowMessage(QWidget* parent, const MessageRequest
         break;
     }
     return MessageAnswer::Ok;
+}
+
+std::unique_ptr<QMessageBox> OperatorDialogs::MakeMessageBox(QWidget* parent,
+                                                             const MessageRequest& request) {
+    auto box = std::make_unique<QMessageBox>(ToQtIcon(request.icon), request.caption, request.text,
+                                             QMessageBox::NoButton, parent);
+    switch (request.buttons) {
+    case MessageButtons::Ok:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageButtons::OkCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MessageButtons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    box->setDefaultButton(ToQtButton(request.DefaultAnswer()));
+    return box;
 }
 
 QString OperatorDialogs::AskForFile(QWidget* parent, const FileDialogRequest& request) {
@@ -82,27 +134,37 @@ QString OperatorDialogs::AskForFile(QWidget* parent, const FileDialogRequest& re
         return path;
     }
 
-    QFileDialog dialog(parent, request.title);
-    const bool save = request.kind == FileDialogRequest::Kind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (save && !request.confirmOverwrite) {
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    }
-    if (!request.filters.isEmpty()) {
-        dialog.setNameFilters(request.filters);
-    }
-    if (!request.defaultExtension.isEmpty()) {
-        dialog.setDefaultSuffix(request.defaultExtension);
-    }
-    if (!request.defaultName.isEmpty()) {
-        dialog.selectFile(request.defaultName);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(parent, request);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return QString();
     }
-    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    return QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
+}
+
+std::unique_ptr<QFileDialog> OperatorDialogs::MakeFileDialog(QWidget* parent,
+                                                             const FileDialogRequest& request) {
+    auto dialog = std::make_unique<QFileDialog>(parent, request.title);
+    const bool save = request.kind == FileDialogRequest::Kind::Save;
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    if (save && !request.confirmOverwrite) {
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    }
+    if (!request.filters.isEmpty()) {
+        dialog->setNameFilters(request.filters);
+    }
+    if (!request.defaultExtension.isEmpty()) {
+        dialog->setDefaultSuffix(request.defaultExtension);
+    }
+    if (!request.directory.isEmpty() && QFileInfo(request.directory).isDir()) {
+        dialog->setDirectory(request.directory);
+    }
+    if (!request.defaultName.isEmpty()) {
+        dialog->selectFile(request.defaultName);
+    }
+    FitFileDialog(*dialog, parent);
+    return dialog;
 }
 
 void OperatorDialogs::RunModal(QDialog& dialog) {
@@ -116,6 +178,10 @@ void OperatorDialogs::RunModal(QDialog& dialog) {
 
 void OperatorDialogs::EnableTestHook() {
     TheHook().enabled = true;
+}
+
+void OperatorDialogs::DisableTestHook() {
+    TheHook().enabled = false;
 }
 
 bool OperatorDialogs::TestHookEnabled() {

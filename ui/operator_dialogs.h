@@ -9,7 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QFileDialog>
+#include <QMessageBox>
+
 #include <deque>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -19,11 +23,18 @@ class OperatorDialogs {
 public:
     static MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request);
     static QString AskForFile(QWidget* parent, const FileDialogRequest& request);
+    // The box and the dialog as they are shown (buttons, default button, folder, size).
+    static std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent,
+                                                       const MessageRequest& request);
+    static std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent,
+                                                       const FileDialogRequest& request);
     // Runs `dialog` modally (with the hook on: records its title and returns at once).
     static void RunModal(QDialog& dialog);
 
     // The test hook.
     static void EnableTestHook();
+    // Real boxes and dialogs again (a test that answers one itself).
+    static void DisableTestHook();
     static bool TestHookEnabled();
     static void SetNextAnswer(MessageAnswer answer);
     static void SetNextFile(const QString& path);

@@ -7,7 +7,8 @@
 #include <QRadioButton>
 
 CProgrammerPage::CProgrammerPage(CSheet& sheet, QWidget* parent)
-    : DialogPage(ProgrammerPageTemplate(), treecolors::ProgrammerPageLegend, parent),
+    : DialogPage(ProgrammerPageTemplate(), treecolors::ProgrammerPageLegend,
+                 ProgrammerPageModel::kStatusBox, parent),
       model_(sheet) {
     model_.SetStatusListener([this](qsizetype removed, const QString& line) {
         StatusBoxWidget()->ShowAppended(model_.Status(), removed, line);

@@ -1,5 +1,5 @@
 // Events on their way from the library's thread to the sheet: handled one at a time in
-// posting order, also while a message box runs a nested event loop, and every block freed
+// posting order, also inside the nested event loop of a message box, and every block freed
 // once even when no window handles it.
 #include "event_fixture.h"
 #include "tests/support/pumping_window.h"
@@ -39,25 +39,25 @@ TEST_F(EventTest, EventsFromTheLibraryThreadAreHandledInPostingOrder) {
 
 using PumpingEventTest = EventTestBase<PumpingWindow>;
 
-TEST_F(PumpingEventTest, EventsWaitWhileAMessageBoxPumps) {
+// A warning box opened after an end-of-run event pumps: the events posted behind it are
+// handled while it is open, in posting order, including the tree repaints of status events.
+TEST_F(PumpingEventTest, EventsBehindAWarningBoxAreHandledWhileItIsOpen) {
     W().Clear();
     DeviceStatusNotifier(hubabi::IntegerToEventData(2), 7); // warning box
     DeviceStatusNotifier(MakeStatusBlock(first.Path(), 2), 1);
     DeviceStatusNotifier(hubabi::IntegerToEventData(1), 4);
-    DeviceStatusNotifier(hubabi::IntegerToEventData(2), 7); // second warning box
     DeviceStatusNotifier(MakeStatusBlock(first.Path(), 3), 1);
-    ASSERT_TRUE(PumpUntil([&] { return W().status.size() >= 3 && W().messages.size() >= 2; }));
+    DeviceStatusNotifier(MakeTextBlock(second.Path()), 3); // the tree is built again
+    ASSERT_TRUE(PumpUntil([&] { return W().messages.size() == 1 && W().depth == 0; }));
     PumpFor(50);
 
-    EXPECT_EQ(W().StatusTexts(),
-              QStringList({u"Status of H1 : Programming"_s, u"Started Programming"_s,
-                           u"Status of H1 : Programmed Successfully"_s}));
-    EXPECT_EQ(W().messages.size(), 2U);
-    EXPECT_EQ(W().maxDepth, 1);
-    // Nothing was handled while a box was open; the second box came after the two events
-    // posted before it.
-    EXPECT_EQ(W().linesAtEntry, (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(W().linesAfterPumping, W().linesAtEntry);
+    const QStringList expected = {u"Status of H1 : Programming"_s, u"Started Programming"_s,
+                                  u"Status of H1 : Programmed Successfully"_s, u"Device Removed"_s};
+    EXPECT_EQ(W().StatusTexts(), expected);
+    ASSERT_EQ(W().boxes.size(), 1U);
+    EXPECT_EQ(W().boxes[0].linesAtEntry, 0U);
+    EXPECT_EQ(W().LinesWhileOpen(0), expected);
+    EXPECT_GT(W().boxes[0].invalidationsAtClose, W().boxes[0].invalidationsAtEntry);
 }
 
 TEST(EventBlockTest, BlocksThatNoWindowHandlesAreFreed) {

@@ -104,10 +104,10 @@ TEST_F(RunControlTest, MissingParserLibraryIsReportedAndNothingStarts) {
 
 using PumpingRunControlTest = EngineRunTestBase<PumpingWindow>;
 
-// A message box during START runs a nested event loop; a board that leaves meanwhile is
-// handled only after the preparation is over, so the preparation never finds its device
-// records rebuilt under it.
-TEST_F(PumpingRunControlTest, TreeRebuiltWhileAPreparationMessageIsOpen) {
+// The preparation's serial-error box comes once the preparation is over and has given its
+// serial numbers back. Its nested event loop then handles a board that left meanwhile, which
+// builds the device records again: nothing of the preparation is used after that.
+TEST_F(PumpingRunControlTest, PreparationMessageComesAfterThePreparationAndEventsFlowInside) {
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     SimBoard first;
     SimBoard second;
@@ -119,15 +119,26 @@ TEST_F(PumpingRunControlTest, TreeRebuiltWhileAPreparationMessageIsOpen) {
                         SchemeHub(u"1-1-2"_s, u"H2"_s, cfg, u"DONE"_s)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
+    QString counterWhenShown;
+    W().whenOpened = [&](const PumpingWindow::OpenBox&) {
+        counterWhenShown = FileCurrent(u"1-1-1"_s);
+    };
+    W().closeWhen = [&](const PumpingWindow::OpenBox& box) {
+        return S().LinesSince(box.linesAtEntry).contains(u"Device Removed"_s);
+    };
     const std::size_t mark = S().Mark();
     DeviceStatusNotifier(MakeTextBlock(second.Path()), 3);
     EXPECT_FALSE(Sheet().StartProgramming());
+
     EXPECT_EQ(W().MessageTexts(),
               QStringList({u"1-1-2 : Error Serial Generation : Max serial number reached"_s}));
-    // The removal waits until the preparation is over; then it rebuilds the tree.
-    EXPECT_FALSE(S().LinesSince(mark).contains(u"Device Removed"_s));
-    EXPECT_TRUE(PumpUntil([&] { return S().LinesSince(mark).contains(u"Device Removed"_s); }));
+    EXPECT_EQ(counterWhenShown, u"0001"_s) << "the number of 1-1-1 was given back first";
+    EXPECT_EQ(S().LinesWith(u"Current Serial Number"_s, mark),
+              QStringList({u"1-1-1 : Current Serial Number : KDX0001"_s}));
+    ASSERT_EQ(W().boxes.size(), 1U);
+    EXPECT_TRUE(W().LinesWhileOpen(0).contains(u"Device Removed"_s));
     EXPECT_FALSE(Sheet().GetProgrammerStatus());
+    EXPECT_EQ(Sheet().LastRun().preparationFailures, 1);
     EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0001"_s);
 }
 

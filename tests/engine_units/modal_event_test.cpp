@@ -1,82 +1,108 @@
-// Device events that arrive while the sheet shows a message box (whose nested event loop would
-// otherwise run them in the middle of the operation that opened the box) wait until that
-// operation is over, and are then handled one at a time in posting order.
+// Device events and the message boxes of the sheet: a box's nested event loop hands posted
+// events to the sheet at once and in posting order; a handler never runs inside another, and
+// the notice a handler raises is shown once the handler is done, with events still flowing.
 #include "app/device_event.h"
 #include "app/sheet.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_status_text.h"
-#include "tests/support/recording_window.h"
+#include "tests/support/pumping_window.h"
 #include "tests/support/sim_bench.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstdlib>
 
 namespace {
 
 using namespace testsupport;
 
-// A window whose message boxes post events and run the event loop while they are open, as a
-// real modal box does.
-class PumpingWindow : public RecordingWindow {
-public:
-    std::function<void()> whileOpen;
-    QStringList statusSeenInBox;
-
-    MessageAnswer ShowMessage(const MessageRequest& request) override {
-        if (whileOpen) {
-            whileOpen();
-        }
-        PumpFor(100);
-        statusSeenInBox = StatusTexts();
-        return RecordingWindow::ShowMessage(request);
-    }
-};
-
 void PostManagerState(int32_t state) {
     DeviceStatusNotifier(hubabi::IntegerToEventData(state), hubabi::kEventManagerState);
 }
 
-TEST(ModalEventTest, EventsArrivingDuringABoxWaitAndKeepTheirOrder) {
+QStringList ManagerLines(std::initializer_list<int32_t> states) {
+    QStringList lines;
+    for (const int32_t state : states) {
+        lines.push_back(ManagerStateText(state));
+    }
+    return lines;
+}
+
+void PostFailedRunEnd() {
+    DeviceStatusNotifier(hubabi::IntegerToEventData(hubabi::kRunSomeFailed),
+                         hubabi::kEventRunEnded);
+}
+
+TEST(ModalEventTest, EventsArrivingWhileABoxIsOpenAreHandledAtOnceInOrder) {
     EnsureCoreApplication();
     PumpingWindow window;
     CSheet sheet(window);
-    window.whileOpen = [] {
-        for (int32_t state : {hubabi::kManagerReady, hubabi::kManagerStarted,
-                              hubabi::kManagerFinished, hubabi::kManagerNothingToDo}) {
+    window.whenOpened = [](const PumpingWindow::OpenBox&) {
+        for (const int32_t state : {hubabi::kManagerReady, hubabi::kManagerStarted,
+                                    hubabi::kManagerFinished, hubabi::kManagerNothingToDo}) {
             PostManagerState(state);
         }
     };
+    window.closeWhen = [&](const PumpingWindow::OpenBox&) { return window.status.size() == 4; };
     MessageRequest request;
     request.text = QStringLiteral("a box");
     sheet.Ask(request);
 
-    EXPECT_TRUE(window.statusSeenInBox.isEmpty()) << "handled while the box was open";
-    EXPECT_TRUE(window.StatusTexts().isEmpty()) << "handled inside the operation";
-    ASSERT_TRUE(PumpUntil([&] { return window.StatusTexts().size() == 4; }));
-    EXPECT_EQ(window.StatusTexts(), (QStringList{ManagerStateText(0), ManagerStateText(1),
-                                                 ManagerStateText(2), ManagerStateText(3)}));
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.LinesWhileOpen(0),
+              ManagerLines({hubabi::kManagerReady, hubabi::kManagerStarted,
+                            hubabi::kManagerFinished, hubabi::kManagerNothingToDo}));
 }
 
-TEST(ModalEventTest, EventsArrivingWhileAHandlerShowsABoxComeAfterThatHandler) {
+TEST(ModalEventTest, AHandlersNoticeComesAfterItsStateChangesAndEventsFlowInside) {
     EnsureCoreApplication();
     PumpingWindow window;
     CSheet sheet(window);
-    // The end of a failed run shows a warning box; a state event posted meanwhile waits.
-    window.whileOpen = [] { PostManagerState(hubabi::kManagerStarted); };
-    DeviceStatusNotifier(hubabi::IntegerToEventData(hubabi::kRunSomeFailed),
-                         hubabi::kEventRunEnded);
-    ASSERT_TRUE(PumpUntil([&] { return window.StatusTexts().contains(ManagerStateText(1)); }));
+    // The end of a failed run shows a warning box; a state event posted while it is open is
+    // handled before it closes.
+    window.whenOpened = [](const PumpingWindow::OpenBox&) {
+        PostManagerState(hubabi::kManagerStarted);
+    };
+    const QString started = ManagerStateText(hubabi::kManagerStarted);
+    window.closeWhen = [&](const PumpingWindow::OpenBox&) {
+        return window.StatusTexts().contains(started);
+    };
+    PostFailedRunEnd();
+    ASSERT_TRUE(PumpUntil([&] { return window.boxes.size() == 1 && window.depth == 0; }));
 
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_FALSE(window.statusSeenInBox.contains(ManagerStateText(1)));
-    EXPECT_EQ(window.startButtonShown, 1);
-    EXPECT_EQ(window.StatusTexts().last(), ManagerStateText(1));
+    EXPECT_EQ(window.MessageTexts(),
+              QStringList({QStringLiteral("Operation on one or more device failed")}));
+    EXPECT_EQ(window.boxes[0].startButtonAtEntry, 1) << "START comes back before the box";
+    EXPECT_TRUE(sheet.LastRun().ended);
+    EXPECT_TRUE(window.LinesWhileOpen(0).contains(started));
 }
 
-} // namespace
+TEST(ModalEventTest, NoticesOfEventsHandledInsideABoxOpenOverIt) {
+    EnsureCoreApplication();
+    PumpingWindow window;
+    CSheet sheet(window);
+    // Two failed runs end back to back: the second warning opens inside the first, each
+    // after its own handler; a state event posted between them keeps its place.
+    PostFailedRunEnd();
+    PostManagerState(hubabi::kManagerReady);
+    PostFailedRunEnd();
+    PostManagerState(hubabi::kManagerStarted);
+    const QString started = ManagerStateText(hubabi::kManagerStarted);
+    ASSERT_TRUE(
+        PumpUntil([&] { return window.StatusTexts().contains(started) && window.depth == 0; }));
 
-namespace {
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.maxDepth, 2);
+    EXPECT_EQ(window.boxes[1].startButtonAtEntry, 2);
+    // Each state event is handled inside the box open when it comes, before the next box.
+    const QStringList lines = window.StatusTexts();
+    const auto ready = static_cast<std::size_t>(lines.indexOf(ManagerStateText(0)));
+    const auto start = static_cast<std::size_t>(lines.indexOf(started));
+    EXPECT_GE(ready, window.boxes[0].linesAtEntry);
+    EXPECT_LT(ready, window.boxes[1].linesAtEntry);
+    EXPECT_GE(start, window.boxes[1].linesAtEntry);
+    EXPECT_LT(start, window.boxes[1].linesAtClose);
+}
 
 TEST(ModalEventTest, EventsPostedBeforeTheWindowClosedAreOnlyFreed) {
     EnsureCoreApplication();

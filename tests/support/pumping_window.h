@@ -1,5 +1,6 @@
-// A recording window whose message box runs a nested event loop while it is open, as a real
-// one does, so posted events may be delivered in the middle of the operation that asked.
+// A recording window whose message boxes and file dialogs run a nested event loop while they
+// are open, as real ones do, so that posted device events are handled in the middle of the
+// operation that asked. It records what happened while each one was open.
 #pragma once
 
 #include "tests/support/recording_window.h"
@@ -7,27 +8,76 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
 
 class PumpingWindow : public RecordingWindow {
 public:
-    MessageAnswer ShowMessage(const MessageRequest& request) override {
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
-        linesAtEntry.push_back(status.size());
-        PumpFor(pumpMs);
-        linesAfterPumping.push_back(status.size());
-        --depth;
-        return RecordingWindow::ShowMessage(request);
-    }
+    // One message box or file dialog, from opening to closing.
+    struct OpenBox {
+        QString text;  // the message, or the dialog's title
+        int depth = 0; // 1: opened while no other was open
+        std::size_t linesAtEntry = 0;
+        std::size_t linesAtClose = 0;
+        int startButtonAtEntry = 0;
+        int invalidationsAtEntry = 0;
+        int invalidationsAtClose = 0;
+    };
 
+    // Runs when a box opens, before its loop (e.g. posts events); may be left empty.
+    std::function<void(const OpenBox&)> whenOpened;
+    // The box closes once this holds (or after closeAfterMs); empty: after pumpMs.
+    std::function<bool(const OpenBox&)> closeWhen;
     int pumpMs = 50;
+    int closeAfterMs = 5000;
+
+    std::vector<OpenBox> boxes; // in the order they opened
     int depth = 0;
     int maxDepth = 0;
-    std::vector<std::size_t> linesAtEntry;      // status lines when each box opened
-    std::vector<std::size_t> linesAfterPumping; // and when it closed
+
+    MessageAnswer ShowMessage(const MessageRequest& request) override {
+        const MessageAnswer answer = RecordingWindow::ShowMessage(request);
+        Pump(request.text);
+        return answer;
+    }
+    QString AskForFile(const FileDialogRequest& request) override {
+        const QString answer = RecordingWindow::AskForFile(request);
+        Pump(request.title);
+        return answer;
+    }
+
+    // The status lines added while box `index` was open.
+    QStringList LinesWhileOpen(std::size_t index) const {
+        QStringList lines;
+        const OpenBox& box = boxes.at(index);
+        for (std::size_t i = box.linesAtEntry; i < box.linesAtClose; ++i) {
+            lines.push_back(status[i].text);
+        }
+        return lines;
+    }
+
+private:
+    void Pump(const QString& text) {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        const std::size_t index = boxes.size();
+        boxes.push_back({text, depth, status.size(), 0, startButtonShown, invalidations, 0});
+        // A copy: boxes opened inside this one may grow the vector.
+        const OpenBox opened = boxes[index];
+        if (whenOpened) {
+            whenOpened(opened);
+        }
+        if (closeWhen) {
+            PumpUntil([&] { return closeWhen(opened); }, closeAfterMs);
+        } else {
+            PumpFor(pumpMs);
+        }
+        boxes[index].linesAtClose = status.size();
+        boxes[index].invalidationsAtClose = invalidations;
+        --depth;
+    }
 };
 
 } // namespace testsupport

@@ -1,0 +1,20 @@
+#include "app/status_bar_text.h"
+
+namespace {
+
+constexpr const char* kTopologyFile = "topology file: %1";
+constexpr const char* kNoTopologyFile = "no topology file";
+constexpr const char* kUnsavedChanges = "unsaved changes";
+
+} // namespace
+
+QStringList StatusBarTexts(const StatusBarState& state) {
+    QStringList texts;
+    texts.push_back(state.topologyFile.isEmpty()
+                        ? QString::fromLatin1(kNoTopologyFile)
+                        : QString::fromLatin1(kTopologyFile).arg(state.topologyFile));
+    if (!state.topologySaved) {
+        texts.push_back(QString::fromLatin1(kUnsavedChanges));
+    }
+    return texts;
+}
