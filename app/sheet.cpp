@@ -3,6 +3,7 @@
 #include "app/device_event.h"
 #include "app/device_event_queue.h"
 #include "app/settings_store.h"
+#include "ledger/record_location.h"
 #include "app/window_registry.h"
 #include "hub/device_data.h"
 #include "log/logger.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* kErrorLoadingLastTopology = "Error loading last saved topology";
 constexpr const char* kEnumeratingCurrentTopology = "Enumeration current topology to configure";
 constexpr const char* kNoCompatibleTopology = "No compatible last saved topology";
+constexpr const char* kRecordUnavailable = "Production record not available (%1): %2";
+constexpr const char* kAttemptsInterrupted =
+    "%1 attempt(s) of an earlier run were interrupted; the production record marks them";
 constexpr const char* kErrorLoadingModule = "Error Loading programmer module\n";
 constexpr const char* kNoCreateDeviceTree = "Cannot get the address of CreateDeviceTreeUI function";
 constexpr const char* kNoFinishedUsingDeviceTree =
@@ -100,6 +104,8 @@ bool CSheet::OnInitDialog() {
     }
     UpdateStatusBar();
 
+    OpenProductionRecord();
+
     libraryModule = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kLibraryName));
     if (!libraryModule->Load()) {
         log.Log(2, "%s", qUtf8Printable(libraryModule->ErrorString()));
@@ -127,6 +133,37 @@ bool CSheet::OnInitDialog() {
     }
     mainEntries_.RegisterNotificationCallback(&DeviceStatusNotifier);
     return result;
+}
+
+void CSheet::OpenProductionRecord() {
+    CLogger log("CSheet::OpenProductionRecord");
+    ledger_.SetRecordProblemReporter([this](const QString& text) { AddStatus(text); });
+    const QString path = recordlocation::RecordFile();
+    QString problem;
+    std::unique_ptr<ProductionRecord> record = ProductionRecord::OpenFile(path, &problem);
+    if (record == nullptr) {
+        // Programming goes on unrecorded; the operator is told.
+        const QString text = QString::fromLatin1(kRecordUnavailable).arg(path, problem);
+        log.LogText(2, text.toStdString());
+        AddStatus(text);
+        return;
+    }
+    const QString bench = recordlocation::BenchName();
+    const std::optional<int> interrupted = record->MarkInterrupted(bench, &problem);
+    if (!interrupted) {
+        log.Log(2, "Cannot mark interrupted attempts: %s", qUtf8Printable(problem));
+    } else if (*interrupted > 0) {
+        const QString text = QString::fromLatin1(kAttemptsInterrupted).arg(*interrupted);
+        log.LogText(2, text.toStdString());
+        AddStatus(text);
+    }
+    log.Log(2, "Production record %s, bench %s", qUtf8Printable(record->Describe()),
+            qUtf8Printable(bench));
+    ledger_.SetRecord(std::move(record), bench);
+}
+
+void CSheet::ShowCounters() {
+    window_.ShowCounters(ledger_.CurrentCounters());
 }
 
 void CSheet::OnDestroy() {

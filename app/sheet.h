@@ -5,11 +5,12 @@
 #include "app/sheet_window.h"
 #include "app/status_bar_text.h"
 #include "app/topology_tree_model.h"
-#include "control/serial_handouts.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_library.h"
 #include "hub/library_loader.h"
 #include "hub/parser_abi.h"
+#include "ledger/serial_ledger.h"
+#include "topology/tcf_data.h"
 
 #include <QSet>
 #include <QString>
@@ -131,7 +132,7 @@ public:
     void SetTopologySaved(bool saved);
     CDeviceData* SelectedDevice() const { return selectedDevice; }
     const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
-    const SerialHandouts& Handouts() const { return handouts_; }
+    const SerialLedger& Ledger() const { return ledger_; }
 
 private:
     using SheetLock = std::lock_guard<std::recursive_mutex>;
@@ -155,12 +156,17 @@ private:
                     PrepareReport report);
     void ReportUnreadFile(const CDeviceData& record, int error);
     std::vector<SelectedHub> HubsSelectedForAnOperation();
+    // What the production record keeps of the hub's attempt.
+    AttemptInfo AttemptOf(CDeviceData& record, int mode);
     // Takes the next number of the record's counter scheme into `serial`: SERIAL_OK, a serial
-    // result code, or -1 when the counter could not be read or stored (reported).
-    int HandOutSerial(CDeviceData& record, QString& serial);
-    void GiveBackSerial(const QString& devicePath);
-    void GiveBackPreparationSerials();
-    bool PersistSerialCounters(QString* problem);
+    // result code, or SerialTaken::kNotStored when the counter could not be read or stored
+    // (reported).
+    int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial);
+    void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
+    void GiveBackPreparationSerials(const QString& reason);
+    // Opens this bench's production record and marks what a killed run left reserved.
+    void OpenProductionRecord();
+    void ShowCounters();
     CDeviceData* RecordAt(int controller, int position) const;
     QString DevicePathOf(const CDeviceData& record);
     // Notices asked while one of these lives (an operation that holds device records or
@@ -200,12 +206,11 @@ private:
     int activePage_ = kConfigPage;
     bool executeOnce_ = true;
     QString startupFatalError_;
-    SerialHandouts handouts_;
+    SerialLedger ledger_{CTCFData::Instance()};
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
     int noticeDeferrals_ = 0;
     std::deque<MessageRequest> deferredNotices_;
     std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<LoadedLibrary> otpDumpLibrary_;
-    std::vector<QString> preparationHandouts_; // devices handed a serial by this preparation
 };

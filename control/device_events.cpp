@@ -66,13 +66,15 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
             } else if (isFinal) {
                 lastRun_.reportedBoards.insert(board);
                 lastRun_.attemptedBoards.insert(board);
+                std::optional<GiveBackProblem> problem;
+                ledger_.Settle(path, status, HubStatusText(status), &problem);
+                ReportGiveBack(problem);
                 if (IsSuccessStatus(status)) {
-                    handouts_.Take(path);
                     ++lastRun_.hubSuccesses;
                 } else {
-                    GiveBackSerial(path);
                     ++lastRun_.hubFailures;
                 }
+                ShowCounters();
             }
             InvalidateTree();
             AddStatus(QString::fromLatin1(kStatusReport)
@@ -90,6 +92,8 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         const bool arrived = eventCode == hubabi::kEventArrived;
         if (arrived) {
             lastRun_.reportedBoards.remove(BoardKey(path)); // a new board may come by that path
+        } else {
+            ledger_.Leave(path); // before its final status: its number is skipped
         }
         AddStatus(QString::fromLatin1(arrived ? kDeviceArrived : kDeviceRemoved));
         log.Log(2, "%s : %s", arrived ? kDeviceArrived : kDeviceRemoved, qUtf8Printable(path));
@@ -112,13 +116,13 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);
         QString problem;
-        if (!PersistSerialCounters(&problem)) {
+        if (!ledger_.EndRun(&problem)) {
             const QString text = QString::fromLatin1(kCountersNotSaved).arg(problem);
             log.LogText(2, text.toStdString());
             AddStatus(text);
             ++lastRun_.counterWriteFailures;
         }
-        handouts_.Clear();
+        ShowCounters();
         lastRun_.ended = true;
         lastRun_.endResult = result;
         if (result != hubabi::kRunAllSucceeded && result != hubabi::kRunNothingToDo) {

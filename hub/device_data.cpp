@@ -341,6 +341,21 @@ QString CDeviceData::GetSerialFromUUID() {
     return serial;
 }
 
+QString CDeviceData::GetUUIDText() {
+    CLogger log("CDeviceData::GetUUIDText");
+    const HubEntryPoints& entries = hublibrary::Entries();
+    if (hublibrary::Handle() == nullptr || entries.GetUUID == nullptr ||
+        GetDeviceType() != hubabi::kDeviceTypeHub) {
+        return QString();
+    }
+    uint8_t uuid[16] = {};
+    if (entries.GetUUID(controller_, device_, uuid, sizeof uuid) < 0) {
+        return QString();
+    }
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(uuid), sizeof uuid).toHex())
+        .toUpper();
+}
+
 bool CDeviceData::IsSafeToRemove() {
     CLogger log("CDeviceData::IsSafeToRemove");
     const HubEntryPoints& entries = hublibrary::Entries();

@@ -48,6 +48,8 @@ public:
     QString GetDeviceName();
     QString GetDeviceInstanceID();
     QString GetSerialFromUUID();
+    // The whole UUID as 32 upper-case hex digits; empty when it cannot be read.
+    QString GetUUIDText();
     bool IsSafeToRemove();
     void StoreTopologyLabel();
 

@@ -8,10 +8,11 @@ libdir=$2
 shift 2
 mkdir -p "$root" || exit 1
 dir=$(mktemp -d "$root/t.XXXXXX") || exit 1
-mkdir -p "$dir/tmp" "$dir/config" "$dir/sim-state"
+mkdir -p "$dir/tmp" "$dir/config" "$dir/data" "$dir/sim-state"
 cd "$dir" || exit 1
 export TMPDIR="$dir/tmp"
 export XDG_CONFIG_HOME="$dir/config"
+export XDG_DATA_HOME="$dir/data"
 export TESSARO_SIM_STATE="$dir/sim-state"
 export TESSARO_LIB_DIR="$libdir"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

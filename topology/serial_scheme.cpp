@@ -1,5 +1,7 @@
 #include "topology/serial_scheme.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -230,6 +232,14 @@ bool IsSerialValueAbove(const QString& value, const QString& other) {
         return value.size() > other.size();
     }
     return CompareCodeUnits(value, other) > 0;
+}
+
+QString SerialSchemeKey(const QString& alpha, const QString& start, const QString& max,
+                        int increment, bool hex) {
+    return QStringList{TrimSpaces(alpha), TrimSpaces(start), TrimSpaces(max),
+                       QString::number(increment),
+                       hex ? QStringLiteral("hex") : QStringLiteral("dec")}
+        .join(u'|');
 }
 
 bool IsCounterFurther(const QString& value, const QString& other) {

@@ -40,6 +40,11 @@ bool IsSerialValueAbove(const QString& value, const QString& other);
 // copies of one counter are reconciled with it, so that a counter never moves backwards.
 bool IsCounterFurther(const QString& value, const QString& other);
 
+// A scheme's identity: its definition without surrounding spaces, such as "KZ|0001|9999|1|dec".
+// Positions (and benches) with the same definition count one sequence.
+QString SerialSchemeKey(const QString& alpha, const QString& start, const QString& max,
+                        int increment, bool hex);
+
 // Validates a scheme; the first failing test decides the code. A negative increment is
 // refused like 0 (only a hand-edited file can hold one).
 int ValidateSerialParams(const QString& alpha, const QString& start, const QString& max,

@@ -170,7 +170,7 @@ TEST_F(SerialRunTest, PreparationFailureStopsAtTheFailingHubAndGivesBackEarlierN
     EXPECT_EQ(NodeCurrent(u"1-1-1"_s), u"0001"_s);
     EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0001"_s);
     EXPECT_EQ(FileCurrent(u"1-1-3"_s), u"0001"_s);
-    EXPECT_EQ(Sheet().Handouts().Count(), 0);
+    EXPECT_EQ(Sheet().Ledger().OpenAttempts(), 0);
     PumpFor(100);
     EXPECT_TRUE(ReadProgrammingRecord().empty());
 }
