@@ -3,18 +3,14 @@
 // durability), with 1 and with 8 connections at once (a thread and a connection each), and
 // the round trips per second the line gets (each the median of several rounds). A hand-out is
 // measured against these.
-#include "app/line_database_uri.h"
+#include "tests/support/line_db_server.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +20,7 @@
 
 namespace {
 
+using testsupport::LineConnection;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUp = 300;
@@ -34,67 +31,7 @@ constexpr int kRoundTripsPerConnection = 1500;
 // the machine does not become the figure.
 constexpr int kRounds = 7;
 
-// Runs scripts/pg-throwaway; false (with what it said on stderr) when it failed.
-bool PgThrowaway(const QStringList& arguments, QString& out) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(TESSARO_SOURCE_DIR "/scripts/pg-throwaway"), arguments);
-    const bool ok = process.waitForFinished(120000) &&
-                    process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    return ok;
-}
-
-// The throwaway server, stopped and removed with its scope.
-class Server {
-public:
-    explicit Server(QString dir) : dir_(std::move(dir)) {
-        started_ = PgThrowaway({QStringLiteral("start"), dir_}, uri_);
-    }
-    ~Server() {
-        QString ignored;
-        PgThrowaway({QStringLiteral("stop"), dir_}, ignored);
-    }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-
-    bool Started() const { return started_; }
-    const QString& Uri() const { return uri_; }
-
-private:
-    QString dir_;
-    QString uri_;
-    bool started_ = false;
-};
-
-// One QPSQL connection of this thread, removed with its scope.
-class Connection {
-public:
-    explicit Connection(const linedatabase::ConnectionSettings& settings)
-        : name_(QStringLiteral("bench-%1").arg(counter_.fetch_add(1))) {
-        database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        linedatabase::Configure(database_, settings);
-        if (!database_.open()) {
-            std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(database_.lastError().text()));
-        }
-    }
-    ~Connection() {
-        database_.close();
-        database_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    QSqlDatabase& Database() { return database_; }
-
-private:
-    static inline std::atomic<int> counter_{0};
-    QString name_;
-    QSqlDatabase database_;
-};
-
-// `count` round trips of the prepared nextval on `database`; each one's microseconds are
+// `count` round trips of the prepared nextval `query`; each one's microseconds are
 // appended to `latencies` when it is given.
 bool RoundTrips(QSqlQuery& query, int count, std::vector<double>* latencies) {
     for (int i = 0; i < count; ++i) {
@@ -131,17 +68,21 @@ struct Figures {
 
 // Every connection warms up, then all start at once; the wall time runs from that start to
 // the last one's end.
-bool Measure(const linedatabase::ConnectionSettings& settings, int connections, int roundTrips,
-             Figures& figures) {
+bool Measure(const QString& uri, int connections, int roundTrips, Figures& figures) {
     std::vector<std::vector<double>> latencies(connections);
     std::vector<char> ok(connections, 0);
     std::latch ready(connections + 1);
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c) {
         threads.emplace_back([&, c] {
-            Connection connection(settings);
+            LineConnection connection(uri);
+            const bool opened = connection.Open();
+            if (!opened) {
+                std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(connection.Error()));
+            }
             QSqlQuery query(connection.Database());
-            const bool warm = PrepareNextval(query) && RoundTrips(query, kWarmUp, nullptr);
+            const bool warm =
+                opened && PrepareNextval(query) && RoundTrips(query, kWarmUp, nullptr);
             latencies[c].reserve(roundTrips);
             ready.arrive_and_wait();
             ok[c] = warm && RoundTrips(query, roundTrips, &latencies[c]);
@@ -170,14 +111,13 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-bool MeasureRounds(const linedatabase::ConnectionSettings& settings, int connections,
-                   int roundTrips, Figures& figures) {
+bool MeasureRounds(const QString& uri, int connections, int roundTrips, Figures& figures) {
     std::vector<double> p50;
     std::vector<double> p99;
     std::vector<double> perSecond;
     for (int round = 0; round < kRounds; ++round) {
         Figures one;
-        if (!Measure(settings, connections, roundTrips, one)) {
+        if (!Measure(uri, connections, roundTrips, one)) {
             return false;
         }
         p50.push_back(one.p50);
@@ -198,29 +138,24 @@ void Print(int connections, const Figures& figures) {
 } // namespace
 
 int main() {
-    const Server server(QDir::current().absoluteFilePath(QStringLiteral("pg")));
+    const testsupport::ThrowawayServer server(
+        QDir::current().absoluteFilePath(QStringLiteral("pg")), false);
     if (!server.Started()) {
-        std::fprintf(stderr, "bench_line_db: no PostgreSQL server\n");
-        return 1;
-    }
-    QString error;
-    const auto settings = linedatabase::ParseConnectionString(server.Uri(), error);
-    if (!settings) {
-        std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(error));
+        std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(server.Error()));
         return 1;
     }
     {
-        Connection setup(*settings);
-        if (!QSqlQuery(setup.Database()).exec(QStringLiteral("CREATE SEQUENCE s"))) {
-            std::fprintf(stderr, "bench_line_db: cannot create the sequence\n");
+        LineConnection setup(server.Uri());
+        if (!setup.Open() || !setup.Exec(QStringLiteral("CREATE SEQUENCE s"))) {
+            std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(setup.Error()));
             return 1;
         }
     }
 
     Figures single;
     Figures line;
-    if (!MeasureRounds(*settings, 1, kSingleRoundTrips, single) ||
-        !MeasureRounds(*settings, kConnections, kRoundTripsPerConnection, line)) {
+    if (!MeasureRounds(server.Uri(), 1, kSingleRoundTrips, single) ||
+        !MeasureRounds(server.Uri(), kConnections, kRoundTripsPerConnection, line)) {
         return 1;
     }
     Print(1, single);

@@ -43,12 +43,19 @@ QString TakeOldest(QSqlDatabase& database) {
     return query.next() ? query.value(0).toString() : QString();
 }
 
+// A pool of given-back serials S-00001 ... S-<count>.
 bool FillPool(LineConnection& connection, int count) {
     return connection.Exec(Sql("CREATE TABLE given_back (serial text PRIMARY KEY)")) &&
            connection.Exec(QStringLiteral("INSERT INTO given_back "
                                           "SELECT 'S-' || lpad(n::text, 5, '0') "
                                           "FROM generate_series(1, %1) AS n")
                                .arg(count));
+}
+
+// The first column of the first row, for comparisons; the reason when the statement failed.
+QString Text(LineConnection& connection, const char* statement) {
+    const QVariant value = connection.Value(Sql(statement));
+    return value.isValid() ? value.toString() : u"failed: " + connection.Error();
 }
 
 TEST(LineDatabase, ConnectsWithEitherFormOfTheConnectionString) {
@@ -68,11 +75,10 @@ TEST(LineDatabase, ConnectsWithEitherFormOfTheConnectionString) {
         SCOPED_TRACE(text.toStdString());
         LineConnection connection(text);
         ASSERT_TRUE(connection.Open()) << connection.Error().toStdString();
-        EXPECT_EQ(connection.Value(Sql("SELECT current_user")).toString(), settings->user);
-        EXPECT_EQ(connection.Value(Sql("SELECT current_database()")).toString(),
-                  settings->databaseName);
-        EXPECT_EQ(connection.Value(Sql("SELECT inet_server_port()")).toInt(), settings->port);
-        EXPECT_EQ(connection.Value(Sql("SELECT current_setting('application_name')")).toString(),
+        EXPECT_EQ(Text(connection, "SELECT current_user"), settings->user);
+        EXPECT_EQ(Text(connection, "SELECT current_database()"), settings->databaseName);
+        EXPECT_EQ(Text(connection, "SELECT inet_server_port()"), QString::number(settings->port));
+        EXPECT_EQ(Text(connection, "SELECT current_setting('application_name')"),
                   QStringLiteral("bench's line"));
     }
 }
@@ -84,10 +90,10 @@ TEST(LineDatabase, SkipLockedHandsEachGivenBackRowToOneTransaction) {
     LineConnection second(scratch.Uri());
     ASSERT_TRUE(first.Open()) << first.Error().toStdString();
     ASSERT_TRUE(second.Open()) << second.Error().toStdString();
-    ASSERT_TRUE(FillPool(first, 3));
+    ASSERT_TRUE(FillPool(first, 3)) << first.Error().toStdString();
     // A wait for a lock is bounded; one that would never end must fail the test, not hang it.
-    ASSERT_TRUE(second.Exec(Sql("SET lock_timeout = '300ms'")));
-    ASSERT_TRUE(second.Exec(Sql("SET statement_timeout = '10s'")));
+    ASSERT_TRUE(second.Exec(Sql("SET lock_timeout = '300ms'"))) << second.Error().toStdString();
+    ASSERT_TRUE(second.Exec(Sql("SET statement_timeout = '10s'"))) << second.Error().toStdString();
 
     ASSERT_TRUE(first.Database().transaction());
     EXPECT_EQ(TakeOldest(first.Database()), QStringLiteral("S-00001"));
@@ -106,12 +112,13 @@ TEST(LineDatabase, SkipLockedHandsEachGivenBackRowToOneTransaction) {
     ASSERT_TRUE(second.Database().rollback());
 
     // The first hands its row out; the second's row went back with its rollback.
-    ASSERT_TRUE(first.Exec(Sql("DELETE FROM given_back WHERE serial = 'S-00001'")));
+    ASSERT_TRUE(first.Exec(Sql("DELETE FROM given_back WHERE serial = 'S-00001'")))
+        << first.Error().toStdString();
     ASSERT_TRUE(first.Database().commit());
     ASSERT_TRUE(second.Database().transaction());
     EXPECT_EQ(TakeOldest(second.Database()), QStringLiteral("S-00002"));
     ASSERT_TRUE(second.Database().commit());
-    EXPECT_EQ(first.Value(Sql("SELECT string_agg(serial, ',' ORDER BY serial) FROM given_back")),
+    EXPECT_EQ(Text(first, "SELECT string_agg(serial, ',' ORDER BY serial) FROM given_back"),
               QStringLiteral("S-00002,S-00003"));
 }
 
@@ -123,7 +130,7 @@ TEST(LineDatabase, ConcurrentHandOutsNeverTakeOneRowTwice) {
     {
         LineConnection setup(scratch.Uri());
         ASSERT_TRUE(setup.Open()) << setup.Error().toStdString();
-        ASSERT_TRUE(FillPool(setup, kRows));
+        ASSERT_TRUE(FillPool(setup, kRows)) << setup.Error().toStdString();
     }
 
     // Each thread has a connection of its own, as each bench will.
@@ -174,12 +181,12 @@ TEST(LineDatabase, ConcurrentHandOutsNeverTakeOneRowTwice) {
 
 TEST(LineDatabase, StoppedServerGivesAConnectionErrorAndWorksAgainAfterARestart) {
     ThrowawayServer server(QDir::temp().filePath(QStringLiteral("pg")));
-    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
     LineConnection connection(server.Uri());
     ASSERT_TRUE(connection.Open()) << connection.Error().toStdString();
-    EXPECT_EQ(connection.Value(Sql("SELECT 1")).toInt(), 1);
+    EXPECT_EQ(Text(connection, "SELECT 1"), QStringLiteral("1"));
 
-    ASSERT_TRUE(server.Halt());
+    ASSERT_TRUE(server.Halt()) << server.Error().toStdString();
     QElapsedTimer timer;
     timer.start();
     {
@@ -195,17 +202,17 @@ TEST(LineDatabase, StoppedServerGivesAConnectionErrorAndWorksAgainAfterARestart)
     EXPECT_TRUE(refused.Error().contains(u"Connection refused")) << refused.Error().toStdString();
     EXPECT_LT(timer.elapsed(), 5000);
 
-    ASSERT_TRUE(server.Resume());
+    ASSERT_TRUE(server.Resume()) << server.Error().toStdString();
     connection.Database().close();
     ASSERT_TRUE(connection.Open()) << connection.Error().toStdString();
-    EXPECT_EQ(connection.Value(Sql("SELECT 2")).toInt(), 2);
+    EXPECT_EQ(Text(connection, "SELECT 2"), QStringLiteral("2"));
 }
 
 TEST(LineDatabase, ServerThatStopsAnsweringTimesOutInsteadOfHanging) {
     ThrowawayServer server(QDir::temp().filePath(QStringLiteral("pg")));
-    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
     const qint64 pid = server.Pid();
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(pid, 0) << server.Error().toStdString();
 
     // A frozen server still completes the TCP handshake, then never answers.
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
