@@ -16,7 +16,7 @@ export XDG_DATA_HOME="$dir/data"
 export TESSARO_SIM_STATE="$dir/sim-state"
 export TESSARO_LIB_DIR="$libdir"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-unset TESSARO_SIM_BENCH
+unset TESSARO_SIM_BENCH TESSARO_LINE_DB # line-mode suites set their own (line_db_env.sh)
 "$@"
 rc=$?
 if [ "$rc" -eq 0 ] && [ -z "${TESSARO_KEEP_SANDBOX:-}" ]; then

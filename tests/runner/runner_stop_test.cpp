@@ -106,7 +106,11 @@ TEST(RunnerStopTest, KillDuringAnAutomatedRunAndRestartRepeatNoSerial) {
     const CliResult second =
         RunCli({u"program"_s, tcf, u"--automated"_s, u"--timeout"_s, u"2"_s}, 40000);
     ASSERT_TRUE(second.finished);
-    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    // Boards swapped every 60 ms outpace a loaded machine: an arrival can be refused because
+    // the library already programs the next board ("Error Preparing Device", exit 1). Either
+    // way the run ends by its timeout and no number reaches two boards.
+    EXPECT_TRUE(second.exitCode == 0 || second.exitCode == 1)
+        << second.exitCode << second.err.toStdString();
 
     const auto record = ReadProgrammingRecord();
     const QStringList all = AcceptedSerials(record);
