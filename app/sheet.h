@@ -163,6 +163,7 @@ private:
     // (reported).
     int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial);
     void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
+    void SelectCounterStore();
     void GiveBackPreparationSerials(const QString& reason);
     // Opens this bench's production record and marks what a killed run left reserved.
     void OpenProductionRecord();

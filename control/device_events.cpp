@@ -116,6 +116,7 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);
         QString problem;
+        SelectCounterStore();
         if (!ledger_.EndRun(&problem)) {
             const QString text = QString::fromLatin1(kCountersNotSaved).arg(problem);
             log.LogText(2, text.toStdString());

@@ -67,7 +67,7 @@ bool CSheet::StartProgramming() {
     lastRun_.selectedHubs = HubsSelectedForAnOperation();
     ledger_.BeginRun(once ? QStringLiteral("once") : QStringLiteral("automated"),
                      currentTopologyFile);
-    ledger_.SetCounterStore(std::make_unique<TopologyCounterStore>(currentTopologyFile));
+    SelectCounterStore();
     ledger_.BeginPreparation();
     {
         // The preparation's message boxes come once its serial numbers are given back.
@@ -298,6 +298,11 @@ QString CSheet::DevicePathOf(const CDeviceData& record) {
     const QString path = FromUtf16(node->GetDevicePath());
     node->Release(1);
     return path;
+}
+
+void CSheet::SelectCounterStore() {
+    // The counters of the topology file in use, which Load and Save may have changed.
+    ledger_.SetCounterStore(std::make_unique<TopologyCounterStore>(currentTopologyFile));
 }
 
 AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {
