@@ -133,6 +133,12 @@ public:
     CDeviceData* SelectedDevice() const { return selectedDevice; }
     const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
     const SerialLedger& Ledger() const { return ledger_; }
+    // The production counters now (this run and today at this bench); nothing without a record.
+    std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }
+    // Writes the record of the local days `first` to `last` (every bench in the record) as CSV
+    // to `path`, replacing it; false with the reason.
+    bool ExportRecord(const QDate& first, const QDate& last, const QString& path,
+                      QString* problem);
 
 private:
     using SheetLock = std::lock_guard<std::recursive_mutex>;

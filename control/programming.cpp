@@ -6,7 +6,9 @@
 #include "log/logger.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
+#include "ledger/record_csv.h"
 #include "ledger/topology_counter_store.h"
+#include "topology/durable_file.h"
 
 #include <QDir>
 
@@ -298,6 +300,27 @@ QString CSheet::DevicePathOf(const CDeviceData& record) {
     const QString path = FromUtf16(node->GetDevicePath());
     node->Release(1);
     return path;
+}
+
+bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,
+                          QString* problem) {
+    CLogger log("CSheet::ExportRecord");
+    ProductionRecord* record = ledger_.Record();
+    if (record == nullptr) {
+        *problem = QStringLiteral("no production record is available");
+        return false;
+    }
+    const std::optional<std::vector<RecordRow>> rows =
+        record->Rows(LocalDays(first, last, QString()), problem);
+    if (!rows) {
+        return false;
+    }
+    if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), problem)) {
+        *problem = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), *problem);
+        return false;
+    }
+    log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()), qUtf8Printable(path));
+    return true;
 }
 
 void CSheet::SelectCounterStore() {

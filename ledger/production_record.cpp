@@ -99,6 +99,11 @@ std::optional<OutcomeCounts> ReadCounts(QSqlQuery& query, QString* problem) {
 
 } // namespace
 
+RecordRange LocalDays(const QDate& first, const QDate& last, const QString& bench) {
+    return RecordRange{QDateTime(first, QTime(0, 0)).toUTC(),
+                       QDateTime(last.addDays(1), QTime(0, 0)).toUTC(), bench};
+}
+
 ProductionRecord::ProductionRecord(QString connectionName, QString description)
     : connection_(std::move(connectionName)), description_(std::move(description)) {}
 

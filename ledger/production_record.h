@@ -20,6 +20,9 @@ struct RecordRange {
     QString bench; // empty: every bench
 };
 
+// Whole local days from `first` to `last` (inclusive) of `bench` (empty: every bench).
+RecordRange LocalDays(const QDate& first, const QDate& last, const QString& bench);
+
 class ProductionRecord {
 public:
     ~ProductionRecord();

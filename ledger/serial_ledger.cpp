@@ -21,12 +21,6 @@ QString SchemeOf(const TcfItem& node) {
                            node.serialIncrement, node.serialType == kSerialSchemeHex);
 }
 
-// Today at this bench, from local midnight.
-RecordRange Today(const QString& bench) {
-    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
-    return RecordRange{midnight.toUTC(), midnight.addDays(1).toUTC(), bench};
-}
-
 } // namespace
 
 SerialLedger::SerialLedger(CTCFData& store) : store_(store) {}
@@ -252,7 +246,7 @@ std::optional<ProductionCounters> SerialLedger::CurrentCounters() {
     QString problem;
     const std::optional<OutcomeCounts> run = record_->CountRun(run_.runId, &problem);
     const std::optional<OutcomeCounts> today =
-        run ? record_->CountRange(Today(bench_), &problem) : std::nullopt;
+        run ? record_->CountRange(LocalDays(QDate::currentDate(), QDate::currentDate(), bench_), &problem) : std::nullopt;
     if (!run || !today) {
         RecordProblem(problem);
         return std::nullopt;
