@@ -170,6 +170,8 @@ private:
     int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial);
     void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
     void SelectCounterStore();
+    // False (the operator told) when two positions' serial schemes can give the same number.
+    bool CheckSchemesApart();
     void GiveBackPreparationSerials(const QString& reason);
     // Opens this bench's production record and marks what a killed run left reserved.
     void OpenProductionRecord();

@@ -9,6 +9,7 @@
 #include "ledger/record_csv.h"
 #include "ledger/topology_counter_store.h"
 #include "topology/durable_file.h"
+#include "topology/serial_overlap.h"
 
 #include <QDir>
 
@@ -31,6 +32,9 @@ constexpr const char* kBlockErrorSingle =
 constexpr const char* kFileNotRead = "%1 : Cannot read %2";
 constexpr const char* kSerialNotSaved = "%1 : Serial number not handed out: %2";
 constexpr const char* kSerialGiveBackNotSaved = "Serial counter of %1 not saved: %2";
+constexpr const char* kSchemesOverlap =
+    "The serial schemes of %1 and %2 overlap: the same number could go onto two boards.\n"
+    "Give one of them another prefix or range before Programming";
 constexpr const char* kPreparationFailed = "the preparation failed";
 constexpr const char* kManagerRefused = "the programmer manager did not start";
 
@@ -63,6 +67,9 @@ bool CSheet::StartProgramming() {
     }
     if (mainEntries_.IsProgrammerManagerRunning() != 0) {
         AddStatus(QString::fromLatin1(kCouldNotStart));
+        return false;
+    }
+    if (!CheckSchemesApart()) {
         return false;
     }
     lastRun_ = RunRecord{};
@@ -321,6 +328,29 @@ bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& 
     }
     log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()), qUtf8Printable(path));
     return true;
+}
+
+bool CSheet::CheckSchemesApart() {
+    CLogger log("CSheet::CheckSchemesApart");
+    std::vector<SchemeRange> schemes;
+    const CTCFData& store = CTCFData::Instance();
+    for (int i = 0; i < store.Count(); ++i) {
+        const TcfItem& node = store.Item(i);
+        if (node.isHub && node.programRequired && IsSchemeSerial(node.serialType)) {
+            schemes.push_back({node.topology, node.serialAlpha, node.serialType == kSerialSchemeHex,
+                               node.serialStart, node.serialMax});
+        }
+    }
+    const auto overlap = FindOverlappingSchemes(schemes);
+    if (!overlap) {
+        return true;
+    }
+    // Each position counts on its own: two overlapping ranges would put one number onto two
+    // boards.
+    const QString text = QString::fromLatin1(kSchemesOverlap).arg(overlap->first, overlap->second);
+    log.LogText(2, text.toStdString());
+    MessageBox(text, MessageIcon::Exclamation);
+    return false;
 }
 
 void CSheet::SelectCounterStore() {

@@ -15,9 +15,6 @@ const char* const SerialErrorText[kSerialResultCount] = {
     "unknown failure",
 };
 
-namespace {
-
-// Values are stored as typed; only leading and trailing spaces are ignored.
 QString TrimSpaces(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -29,6 +26,8 @@ QString TrimSpaces(const QString& text) {
     }
     return text.mid(begin, end - begin);
 }
+
+namespace {
 
 bool IsDigitOfMode(char16_t c, bool hex) {
     return (c >= u'0' && c <= u'9') || (hex && c >= u'A' && c <= u'F');

@@ -29,6 +29,10 @@ inline constexpr const char* kSerialDone = "DONE";
 inline constexpr int kSerialAlphaLimit = 4;
 inline constexpr int kSerialLengthLimit = 31;
 
+// Values are stored as typed; only their leading and trailing spaces (no other blanks) are
+// ignored.
+QString TrimSpaces(const QString& text);
+
 // Every character is a digit of the mode (0-9, and A-F when hex); empty gives true.
 bool IsValidSerialValue(const QString& value, bool hex);
 
