@@ -3,9 +3,9 @@
 #include "app/device_event.h"
 #include "app/device_event_queue.h"
 #include "app/settings_store.h"
-#include "ledger/record_location.h"
 #include "app/window_registry.h"
 #include "hub/device_data.h"
+#include "ledger/record_location.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
 

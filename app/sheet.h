@@ -137,8 +137,7 @@ public:
     std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }
     // Writes the record of the local days `first` to `last` (every bench in the record) as CSV
     // to `path`, replacing it; false with the reason.
-    bool ExportRecord(const QDate& first, const QDate& last, const QString& path,
-                      QString* problem);
+    bool ExportRecord(const QDate& first, const QDate& last, const QString& path, QString* problem);
 
 private:
     using SheetLock = std::lock_guard<std::recursive_mutex>;
@@ -169,6 +168,8 @@ private:
     // (reported).
     int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial);
     void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
+    // A hub's status report: a final status settles the board's attempt and counts it.
+    void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
     void SelectCounterStore();
     // False (the operator told) when two positions' serial schemes can give the same number.
     bool CheckSchemesApart();

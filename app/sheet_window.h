@@ -84,7 +84,5 @@ public:
     virtual void ShowStatusBar(const QStringList& fields) { (void)fields; }
     // This run's and today's production counters, as they change; nothing when no production
     // record can be read. A window without a counters panel ignores them.
-    virtual void ShowCounters(const std::optional<ProductionCounters>& counters) {
-        (void)counters;
-    }
+    virtual void ShowCounters(const std::optional<ProductionCounters>& counters) { (void)counters; }
 };

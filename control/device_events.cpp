@@ -19,6 +19,35 @@ constexpr const char* kCountersNotSaved = "Serial counters not saved: %1";
 
 } // namespace
 
+void CSheet::SettleFinalStatus(const QString& path, int32_t status, bool inTree) {
+    CLogger log("CSheet::SettleFinalStatus");
+    if (!IsSuccessStatus(status) && !IsFailureStatus(status)) {
+        return;
+    }
+    // The serial number was taken when it was handed out: success settles it, failure gives
+    // it back to the next attempt. A final report that comes again for a board that has not
+    // arrived anew since is the same attempt.
+    const QString board = BoardKey(path);
+    if (lastRun_.reportedBoards.contains(board)) {
+        log.Log(2, "Status %d for %s was reported before", status, qUtf8Printable(path));
+        return;
+    }
+    std::optional<GiveBackProblem> problem;
+    const bool settled = ledger_.Settle(path, status, HubStatusText(status), &problem);
+    ReportGiveBack(problem);
+    if (!settled && !inTree) {
+        return; // no board of this run
+    }
+    lastRun_.reportedBoards.insert(board);
+    lastRun_.attemptedBoards.insert(board);
+    if (IsSuccessStatus(status)) {
+        ++lastRun_.hubSuccesses;
+    } else {
+        ++lastRun_.hubFailures;
+    }
+    ShowCounters();
+}
+
 int CSheet::DeviceEvent(void* data, int32_t eventCode) {
     SheetLock lock(sheetLock);
     UpdateHubStatus(eventCode, data);
@@ -43,6 +72,11 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         CDeviceData* record = GetNodeIndexFromDevicePath(path, controller, position)
                                   ? RecordAt(controller, position)
                                   : nullptr;
+        if (eventCode == hubabi::kEventStatusReport) {
+            // Also for a board that left the tree before its report was handled: its number
+            // is settled all the same.
+            SettleFinalStatus(path, status, record != nullptr);
+        }
         if (record == nullptr) {
             log.Log(2, "Status %d for %s, which is not in the tree", status, qUtf8Printable(path));
             std::free(data);
@@ -56,26 +90,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
                 window_.ShowStartButton();
             }
         } else {
-            // The serial number was taken when it was handed out: success settles it,
-            // failure gives it back to the next attempt. A final report that comes again
-            // for a board that has not arrived anew since is the same attempt.
-            const bool isFinal = IsSuccessStatus(status) || IsFailureStatus(status);
-            const QString board = BoardKey(path);
-            if (isFinal && lastRun_.reportedBoards.contains(board)) {
-                log.Log(2, "Status %d for %s was reported before", status, qUtf8Printable(path));
-            } else if (isFinal) {
-                lastRun_.reportedBoards.insert(board);
-                lastRun_.attemptedBoards.insert(board);
-                std::optional<GiveBackProblem> problem;
-                ledger_.Settle(path, status, HubStatusText(status), &problem);
-                ReportGiveBack(problem);
-                if (IsSuccessStatus(status)) {
-                    ++lastRun_.hubSuccesses;
-                } else {
-                    ++lastRun_.hubFailures;
-                }
-                ShowCounters();
-            }
             InvalidateTree();
             AddStatus(QString::fromLatin1(kStatusReport)
                           .arg(record->GetPortName(), HubStatusText(status)));

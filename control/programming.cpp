@@ -3,13 +3,13 @@
 #include "hub/device_data.h"
 #include "hub/parser_abi.h"
 #include "hub/utf16_text.h"
-#include "log/logger.h"
-#include "topology/serial_scheme.h"
-#include "topology/tcf_data.h"
 #include "ledger/record_csv.h"
 #include "ledger/topology_counter_store.h"
+#include "log/logger.h"
 #include "topology/durable_file.h"
 #include "topology/serial_overlap.h"
+#include "topology/serial_scheme.h"
+#include "topology/tcf_data.h"
 
 #include <QDir>
 
@@ -323,10 +323,12 @@ bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& 
         return false;
     }
     if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), problem)) {
-        *problem = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), *problem);
+        *problem =
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), *problem);
         return false;
     }
-    log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()), qUtf8Printable(path));
+    log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()),
+            qUtf8Printable(path));
     return true;
 }
 

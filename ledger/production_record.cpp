@@ -77,13 +77,12 @@ void BindRange(QSqlQuery& query, const RecordRange& range) {
     }
 }
 
-const char* kCountColumns =
-    "SELECT "
-    "COALESCE(SUM(CASE WHEN outcome = 'passed' THEN 1 ELSE 0 END), 0), "
-    "COALESCE(SUM(CASE WHEN outcome = 'failed' THEN 1 ELSE 0 END), 0), "
-    "COALESCE(SUM(CASE WHEN scheme <> '' AND serial_state IN "
-    "('programmed', 'skipped', 'interrupted') THEN 1 ELSE 0 END), 0) "
-    "FROM attempts WHERE ";
+const char* kCountColumns = "SELECT "
+                            "COALESCE(SUM(CASE WHEN outcome = 'passed' THEN 1 ELSE 0 END), 0), "
+                            "COALESCE(SUM(CASE WHEN outcome = 'failed' THEN 1 ELSE 0 END), 0), "
+                            "COALESCE(SUM(CASE WHEN scheme <> '' AND serial_state IN "
+                            "('programmed', 'skipped', 'interrupted') THEN 1 ELSE 0 END), 0) "
+                            "FROM attempts WHERE ";
 
 std::optional<OutcomeCounts> ReadCounts(QSqlQuery& query, QString* problem) {
     if (!query.exec() || !query.next()) {
@@ -235,10 +234,10 @@ std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QStri
     int marked = 0;
     for (const QString& process : gone) {
         QSqlQuery mark(db);
-        mark.prepare(QStringLiteral(
-            "UPDATE attempts SET outcome = 'interrupted', settled_utc = :settled, "
-            "serial_state = CASE WHEN serial = '' THEN '' ELSE 'interrupted' END "
-            "WHERE bench = :bench AND outcome = 'reserved' AND process = :process"));
+        mark.prepare(
+            QStringLiteral("UPDATE attempts SET outcome = 'interrupted', settled_utc = :settled, "
+                           "serial_state = CASE WHEN serial = '' THEN '' ELSE 'interrupted' END "
+                           "WHERE bench = :bench AND outcome = 'reserved' AND process = :process"));
         mark.bindValue(QStringLiteral(":settled"), NowUtc());
         mark.bindValue(QStringLiteral(":bench"), bench);
         mark.bindValue(QStringLiteral(":process"), process);

@@ -17,15 +17,24 @@ QByteArray Quoted(const QString& field) {
 } // namespace
 
 QStringList ColumnNames() {
-    return {QStringLiteral("id"),           QStringLiteral("time_utc"),
-            QStringLiteral("settled_utc"),  QStringLiteral("bench"),
-            QStringLiteral("topology_file"), QStringLiteral("position"),
-            QStringLiteral("port_name"),    QStringLiteral("device_path"),
-            QStringLiteral("uuid"),         QStringLiteral("part_family"),
-            QStringLiteral("action"),       QStringLiteral("serial"),
-            QStringLiteral("scheme"),       QStringLiteral("serial_state"),
-            QStringLiteral("outcome"),      QStringLiteral("status_code"),
-            QStringLiteral("status_text"),  QStringLiteral("run_id"),
+    return {QStringLiteral("id"),
+            QStringLiteral("time_utc"),
+            QStringLiteral("settled_utc"),
+            QStringLiteral("bench"),
+            QStringLiteral("topology_file"),
+            QStringLiteral("position"),
+            QStringLiteral("port_name"),
+            QStringLiteral("device_path"),
+            QStringLiteral("uuid"),
+            QStringLiteral("part_family"),
+            QStringLiteral("action"),
+            QStringLiteral("serial"),
+            QStringLiteral("scheme"),
+            QStringLiteral("serial_state"),
+            QStringLiteral("outcome"),
+            QStringLiteral("status_code"),
+            QStringLiteral("status_text"),
+            QStringLiteral("run_id"),
             QStringLiteral("execution")};
 }
 

@@ -9,12 +9,12 @@
 
 // What became of an attempt.
 namespace outcome {
-inline constexpr const char* kReserved = "reserved";         // prepared, no final status yet
-inline constexpr const char* kPassed = "passed";             // a final success status
-inline constexpr const char* kFailed = "failed";             // a final failure status
-inline constexpr const char* kSkipped = "skipped";           // the board left, or the run ended
-inline constexpr const char* kNotPrepared = "not prepared";  // the preparation failed
-inline constexpr const char* kInterrupted = "interrupted";   // the tool ended in between
+inline constexpr const char* kReserved = "reserved";        // prepared, no final status yet
+inline constexpr const char* kPassed = "passed";            // a final success status
+inline constexpr const char* kFailed = "failed";            // a final failure status
+inline constexpr const char* kSkipped = "skipped";          // the board left, or the run ended
+inline constexpr const char* kNotPrepared = "not prepared"; // the preparation failed
+inline constexpr const char* kInterrupted = "interrupted";  // the tool ended in between
 } // namespace outcome
 
 // What became of the attempt's serial number (empty when it had none).

@@ -17,8 +17,8 @@ QString BoardKeyOf(const QString& devicePath) {
 }
 
 QString SchemeOf(const TcfItem& node) {
-    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax,
-                           node.serialIncrement, node.serialType == kSerialSchemeHex);
+    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax, node.serialIncrement,
+                           node.serialType == kSerialSchemeHex);
 }
 
 } // namespace
@@ -124,9 +124,8 @@ SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
     const QString before = node.serialCurrent;
     SerialTaken taken = counters_->Take(node);
     if (taken.code == SERIAL_OK && taken.value != before) {
-        log.Log(2, "%s : the stored counter is %s (it was %s here)",
-                qUtf8Printable(node.topology), qUtf8Printable(taken.value),
-                qUtf8Printable(before));
+        log.Log(2, "%s : the stored counter is %s (it was %s here)", qUtf8Printable(node.topology),
+                qUtf8Printable(taken.value), qUtf8Printable(before));
     }
     if (taken.code != SERIAL_OK) {
         return taken;
@@ -246,7 +245,9 @@ std::optional<ProductionCounters> SerialLedger::CurrentCounters() {
     QString problem;
     const std::optional<OutcomeCounts> run = record_->CountRun(run_.runId, &problem);
     const std::optional<OutcomeCounts> today =
-        run ? record_->CountRange(LocalDays(QDate::currentDate(), QDate::currentDate(), bench_), &problem) : std::nullopt;
+        run ? record_->CountRange(LocalDays(QDate::currentDate(), QDate::currentDate(), bench_),
+                                  &problem)
+            : std::nullopt;
     if (!run || !today) {
         RecordProblem(problem);
         return std::nullopt;

@@ -108,7 +108,7 @@ private:
     std::function<void(const QString&)> reportRecordProblem_;
     bool recordProblemTold_ = false;
     RunInfo run_;
-    std::map<QString, Attempt> open_; // by board key
+    std::map<QString, Attempt> open_;  // by board key
     std::vector<QString> preparation_; // board keys START's preparation opened, in order
     bool inPreparation_ = false;
 };

@@ -8,8 +8,7 @@ namespace {
 
 // The values of length `length` the scheme gives, as an inclusive interval; nothing when it
 // gives none of that length.
-std::optional<std::pair<QString, QString>> ValuesOfLength(const SchemeRange& s,
-                                                          qsizetype length) {
+std::optional<std::pair<QString, QString>> ValuesOfLength(const SchemeRange& s, qsizetype length) {
     const QString start = TrimSpaces(s.start);
     const QString max = TrimSpaces(s.max);
     if (length < start.size() || length > max.size()) {
@@ -44,8 +43,8 @@ bool SchemeRangesOverlap(const SchemeRange& a, const SchemeRange& b) {
     return false;
 }
 
-std::optional<std::pair<QString, QString>> FindOverlappingSchemes(
-    const std::vector<SchemeRange>& schemes) {
+std::optional<std::pair<QString, QString>>
+FindOverlappingSchemes(const std::vector<SchemeRange>& schemes) {
     for (std::size_t i = 0; i < schemes.size(); ++i) {
         for (std::size_t j = i + 1; j < schemes.size(); ++j) {
             if (SchemeRangesOverlap(schemes[i], schemes[j])) {

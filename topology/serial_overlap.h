@@ -20,5 +20,5 @@ struct SchemeRange {
 bool SchemeRangesOverlap(const SchemeRange& a, const SchemeRange& b);
 
 // The positions of the first two schemes that overlap, in list order.
-std::optional<std::pair<QString, QString>> FindOverlappingSchemes(
-    const std::vector<SchemeRange>& schemes);
+std::optional<std::pair<QString, QString>>
+FindOverlappingSchemes(const std::vector<SchemeRange>& schemes);
