@@ -5,6 +5,13 @@ void HeadlessWindow::AppendStatus(int, const QString& line) {
     std::fflush(out_);
 }
 
+void HeadlessWindow::ShowStartButton() {
+    startShown_ = true;
+    if (startListener_) {
+        startListener_();
+    }
+}
+
 MessageAnswer HeadlessWindow::ShowMessage(const MessageRequest& request) {
     QString text = request.text;
     while (text.endsWith(u'\n') || text.endsWith(u'\r')) {

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 class HeadlessWindow : public ISheetWindow {
 public:
@@ -16,6 +18,10 @@ public:
     // The answer of the next file dialog (empty: cancelled).
     void SetNextFile(const QString& path) { nextFile_ = path; }
     bool StartButtonShown() const { return startShown_; }
+    // Called each time the sheet shows START again (empty: nobody listens).
+    void SetStartButtonListener(std::function<void()> listener) {
+        startListener_ = std::move(listener);
+    }
     int ActivePage() const { return activePage_; }
 
     void AppendStatus(int page, const QString& line) override;
@@ -24,7 +30,7 @@ public:
     QString AskForFile(const FileDialogRequest& request) override;
     void ShowExecutionOption(bool) override {}
     void EnableTopologyMenu(bool) override {}
-    void ShowStartButton() override { startShown_ = true; }
+    void ShowStartButton() override;
     void UpdateCfgSettingUI() override {}
     void InvalidateTree() override {}
 
@@ -32,6 +38,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     QString nextFile_;
+    std::function<void()> startListener_;
     bool startShown_ = true;
     int activePage_ = kConfigPage;
 };

@@ -5,5 +5,6 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    return runner::Run(QCoreApplication::arguments());
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSARO_VERSION));
+    return cli::Run(QCoreApplication::arguments());
 }

@@ -3,17 +3,10 @@
 
 #include <QStringList>
 
-namespace runner {
+namespace cli {
 
-// Exit codes of the runner.
-enum ExitCode : int {
-    kExitOk = 0,         // every attempted hub succeeded (also: nothing to do)
-    kExitFailed = 1,     // preparation or a hub failed
-    kExitNotStarted = 2, // wrong arguments, unusable file, page rule, library, instance
-    kExitNoRunEnd = 3,   // the end-of-run event did not come within 30 s after STOP
-};
-
-// Runs the command in `arguments` (program name first) and returns the exit code.
+// Reads the command line (program name first) once, runs the command it names and returns
+// the exit code.
 int Run(const QStringList& arguments);
 
-} // namespace runner
+} // namespace cli

@@ -3,20 +3,15 @@
 # in parallel and never share a trace log, a lock, a settings store or hub memories.
 # Usage: isolate.sh SANDBOX_ROOT LIB_DIR PROGRAM [ARGS...]
 set -u
+. "$(dirname "$0")/../scripts/sandbox-env.sh"
 root=$1
 libdir=$2
 shift 2
 mkdir -p "$root" || exit 1
 dir=$(mktemp -d "$root/t.XXXXXX") || exit 1
-mkdir -p "$dir/tmp" "$dir/config" "$dir/data" "$dir/sim-state"
-cd "$dir" || exit 1
-export TMPDIR="$dir/tmp"
-export XDG_CONFIG_HOME="$dir/config"
-export XDG_DATA_HOME="$dir/data"
-export TESSARO_SIM_STATE="$dir/sim-state"
-export TESSARO_LIB_DIR="$libdir"
+enter_sandbox "$dir" "$libdir" || exit 1
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-unset TESSARO_SIM_BENCH TESSARO_LINE_DB # line-mode suites set their own (line_db_env.sh)
+unset TESSARO_LINE_DB # line-mode suites set their own (line_db_env.sh)
 "$@"
 rc=$?
 if [ "$rc" -eq 0 ] && [ -z "${TESSARO_KEEP_SANDBOX:-}" ]; then

@@ -96,5 +96,43 @@ TEST(RunnerCommandTest, ExampleTopologyProgramsTheBuiltInBench) {
     EXPECT_FALSE(settings.contains(u"DefaultTcf"_s));
 }
 
+// Help never starts anything, even when the rest of the command line would run a programming.
+TEST(RunnerCommandTest, HelpNamesEveryCommandAndOptionAndRunsNothing) {
+    const CliResult help = RunCli({u"--help"_s});
+    ASSERT_TRUE(help.finished);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const QString& part : {u"tree"_s, u"program FILE.tcf [--automated] [--timeout SECONDS]"_s,
+                                u"new FILE.tcf"_s, u"dumpotp"_s, u"--help"_s, u"--version"_s}) {
+        EXPECT_TRUE(help.out.contains(part)) << part.toStdString() << "\n"
+                                             << help.out.toStdString();
+    }
+
+    const QString tcf = CopyExampleTopology();
+    ASSERT_FALSE(tcf.isEmpty());
+    const QList<QStringList> commands = {
+        {u"tree"_s, u"--help"_s},
+        {u"program"_s, tcf, u"--help"_s},
+        {u"program"_s, u"-h"_s, tcf, u"--timeout"_s, u"5"_s},
+        {u"new"_s, u"start.tcf"_s, u"--help"_s},
+        {u"dumpotp"_s, u"--help"_s},
+    };
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const CliResult result = RunCli(arguments);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.startsWith(u"usage: tessaro-kdx-cli "_s + arguments.first()))
+            << result.out.toStdString();
+        EXPECT_FALSE(result.out.contains(u"My Computer"_s));
+    }
+    EXPECT_TRUE(ReadProgrammingRecord().empty());
+    EXPECT_FALSE(QFile::exists(u"start.tcf"_s));
+    EXPECT_FALSE(QFile::exists(u"TessaroKDXToolLog.txt"_s)); // no sheet was made
+
+    const CliResult version = RunCli({u"--version"_s});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(u"tessaro-kdx-cli "_s)) << version.out.toStdString();
+}
+
 } // namespace
 } // namespace testsupport

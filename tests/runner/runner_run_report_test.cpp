@@ -134,9 +134,10 @@ TEST(RunnerRunReportTest, FinalStatusReportedTwiceCountsOnce) {
     }
 }
 
-// The library ends a once run without its end event: 30 s after the manager stopped
-// running, the runner gives up with 3 instead of waiting for ever.
-TEST(RunnerRunReportTest, RunWithoutEndEventEndsWithThree) {
+// Runs the single hub of a library that never sends the end-of-run event: the runner gives
+// up with 3 and `problem` after at least `atLeastMs`, and what the hub accepted stays counted.
+void ExpectRunWithoutEndEvent(const QStringList& options, const QString& problem,
+                              qint64 atLeastMs) {
     SimBenchJson bench;
     bench.LibraryFault(u"no-run-end"_s);
     bench.Add(SimBoard{});
@@ -146,18 +147,29 @@ TEST(RunnerRunReportTest, RunWithoutEndEventEndsWithThree) {
 
     QElapsedTimer clock;
     clock.start();
-    const CliResult result = RunCli({u"program"_s, tcf}, 90000);
+    const CliResult result = RunCli(QStringList{u"program"_s, tcf} + options, 90000);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, kExitNoRunEnd) << result.err.toStdString();
-    EXPECT_GE(clock.elapsed(), 30000);
-    EXPECT_TRUE(result.err.contains(
-        u"tessaro-kdx-cli: the manager stopped running, but the run did not end within 30 s"_s))
-        << result.err.toStdString();
+    EXPECT_GE(clock.elapsed(), atLeastMs);
+    EXPECT_TRUE(result.err.contains(u"tessaro-kdx-cli: "_s + problem)) << result.err.toStdString();
     EXPECT_TRUE(
         result.OutLines().contains(u"Status of KA : Programmed and Verified Successfully"_s));
     const auto record = ReadProgrammingRecord();
     EXPECT_EQ(AcceptedSerials(record), QStringList{u"KA0001"_s});
     EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s), u"0002"_s);
+}
+
+// The library ends a once run without its end event: 30 s after the manager stopped
+// running, the runner gives up with 3 instead of waiting for ever.
+TEST(RunnerRunReportTest, RunWithoutEndEventEndsWithThree) {
+    ExpectRunWithoutEndEvent(
+        {}, u"the manager stopped running, but the run did not end within 30 s"_s, 30000);
+}
+
+// An automated run stopped by its timeout whose end event never comes: 30 s after STOP.
+TEST(RunnerRunReportTest, StoppedRunWithoutEndEventEndsWithThree) {
+    ExpectRunWithoutEndEvent({u"--automated"_s, u"--timeout"_s, u"1"_s},
+                             u"the run did not end within 30 s after STOP"_s, 31000);
 }
 
 } // namespace

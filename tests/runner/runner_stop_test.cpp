@@ -1,6 +1,6 @@
-// Ending an automated run of the runner: by its timeout, by Ctrl-C, and by a kill at any
-// moment. A kill followed by a restart on the same topology file and hub state never gives
-// a serial number that a hub accepted to another hub.
+// Ending an automated run of the runner: by its timeout, by Ctrl-C or SIGTERM, and by a kill
+// at any moment. A kill followed by a restart on the same topology file and hub state never
+// gives a serial number that a hub accepted to another hub.
 #include "tests/support/bench_json.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
@@ -62,25 +62,28 @@ TEST(RunnerStopTest, TimeoutStopsAnAutomatedRun) {
     EXPECT_TRUE(RepeatedSerials(ReadProgrammingRecord()).isEmpty());
 }
 
-TEST(RunnerStopTest, CtrlCStopsAnAutomatedRun) {
-    const QString tcf = SwappingBoardSetup(100, 100);
-    ASSERT_FALSE(tcf.isEmpty());
-    QProcess runner;
-    runner.start(CliProgram(), {u"program"_s, tcf, u"--automated"_s});
-    ASSERT_TRUE(runner.waitForStarted(10000));
-    QString out;
-    ASSERT_TRUE(ReadUntil(runner, out, [](const QString& text) {
-        return text.contains(u"Status of H1 : Programmed and Verified Successfully"_s);
-    })) << out.toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(runner.processId()), SIGINT), 0);
-    ASSERT_TRUE(runner.waitForFinished(40000));
-    out += QString::fromUtf8(runner.readAllStandardOutput());
-    const QString err = QString::fromUtf8(runner.readAllStandardError());
-    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(runner.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains(u"interrupted, stopping the run"_s)) << err.toStdString();
-    EXPECT_TRUE(out.contains(u"Finish Programming"_s));
-    EXPECT_TRUE(out.contains(u"Run ended: "_s));
+TEST(RunnerStopTest, CtrlCOrTerminateStopsAnAutomatedRun) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const QString tcf = SwappingBoardSetup(100, 100);
+        ASSERT_FALSE(tcf.isEmpty());
+        QProcess runner;
+        runner.start(CliProgram(), {u"program"_s, tcf, u"--automated"_s});
+        ASSERT_TRUE(runner.waitForStarted(10000));
+        QString out;
+        ASSERT_TRUE(ReadUntil(runner, out, [](const QString& text) {
+            return text.contains(u"Status of H1 : Programmed and Verified Successfully"_s);
+        })) << out.toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(runner.processId()), signal), 0);
+        ASSERT_TRUE(runner.waitForFinished(40000));
+        out += QString::fromUtf8(runner.readAllStandardOutput());
+        const QString err = QString::fromUtf8(runner.readAllStandardError());
+        EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(runner.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(u"interrupted, stopping the run"_s)) << err.toStdString();
+        EXPECT_TRUE(out.contains(u"Finish Programming"_s));
+        EXPECT_TRUE(out.contains(u"Run ended: "_s));
+    }
 }
 
 TEST(RunnerStopTest, KillDuringAnAutomatedRunAndRestartRepeatNoSerial) {

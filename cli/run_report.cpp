@@ -1,0 +1,54 @@
+#include "cli/run_report.h"
+
+#include "app/sheet.h"
+#include "cli/exit_code.h"
+#include "cli/problem.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kRunEnded = "Run ended: %1 hub(s) succeeded, %2 failed, %3 not prepared";
+constexpr const char* kNotAttempted = "hub(s) not attempted: %1";
+constexpr const char* kCountersNotStored = "%1 serial counter(s) could not be stored";
+
+// The hubs selected for an operation at START that got no final report.
+QStringList HubsNotAttempted(const RunRecord& run) {
+    QStringList hubs;
+    for (const SelectedHub& hub : run.selectedHubs) {
+        if (hub.board.isEmpty() || !run.attemptedBoards.contains(hub.board)) {
+            hubs.push_back(hub.topology);
+        }
+    }
+    return hubs;
+}
+
+} // namespace
+
+void ReportCounterWriteFailures(const RunRecord& run) {
+    if (run.counterWriteFailures > 0) {
+        PrintProblem(QString::fromLatin1(kCountersNotStored).arg(run.counterWriteFailures));
+    }
+}
+
+int ReportRunEnd(const RunRecord& run, bool automated) {
+    const QStringList notAttempted = automated ? QStringList() : HubsNotAttempted(run);
+    const bool failed = run.endResult == hubabi::kRunSomeFailed || run.hubFailures > 0 ||
+                        run.preparationFailures > 0 || run.counterWriteFailures > 0 ||
+                        !notAttempted.isEmpty();
+    const QString ended = QString::fromLatin1(kRunEnded)
+                              .arg(run.hubSuccesses)
+                              .arg(run.hubFailures)
+                              .arg(run.preparationFailures);
+    std::printf("%s\n", qUtf8Printable(ended));
+    std::fflush(stdout);
+    if (!notAttempted.isEmpty()) {
+        PrintProblem(QString::fromLatin1(kNotAttempted).arg(notAttempted.join(u", ")));
+    }
+    ReportCounterWriteFailures(run);
+    return failed ? kExitFailed : kExitOk;
+}
+
+} // namespace cli
