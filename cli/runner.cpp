@@ -227,7 +227,8 @@ int ProgramCommand(const QString& file, bool automated, int timeoutSeconds) {
         if (!stopped && (interrupted.load() || deadline.hasExpired())) {
             std::fprintf(stderr, "tessaro-kdx-cli: %s, stopping the run\n",
                          interrupted.load() ? "interrupted" : "timeout");
-            sheet.StopProgramming();
+            // A refused STOP changes nothing here: the end-of-run event gets its grace either way.
+            static_cast<void>(sheet.StopProgramming());
             stopped = true;
             grace = QDeadlineTimer(std::chrono::seconds(kStopGraceSeconds));
         }

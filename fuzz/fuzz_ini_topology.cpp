@@ -5,7 +5,6 @@
 // changes nothing but SERCURRENT lines.
 #include "topology/ini_document.h"
 #include "topology/ini_text.h"
-#include "topology/private_profile.h"
 #include "topology/tcf_data.h"
 
 #include <QByteArray>
@@ -273,11 +272,12 @@ void FuzzTopology(const std::string& input) {
     const QString saved = WorkFolder() + QStringLiteral("/saved.tcf");
     WriteFile(file, input);
 
-    const QStringList names = ini::GetPrivateProfileSectionNames(file);
-    Require(names.size() ==
+    ini::IniDocument fromFile;
+    Require(fromFile.Read(file) != ini::IniDocument::ReadStatus::kFailed, "the file is unreadable");
+    Require(fromFile.SectionCount() ==
                 ini::IniDocument(QByteArray(input.data(), static_cast<qsizetype>(input.size())))
                     .SectionCount(),
-            "section names disagree with the document");
+            "the file's sections disagree with the document");
 
     CTCFData store;
     store.LoadTopology(file);

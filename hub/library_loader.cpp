@@ -71,15 +71,6 @@ QFunctionPointer LoadedLibrary::ResolveAddress(const char* name) const {
     return library_.resolve(name);
 }
 
-QString LoadedLibrary::FirstMissingExport(std::initializer_list<const char*> names) const {
-    for (const char* name : names) {
-        if (ResolveAddress(name) == nullptr) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return QString();
-}
-
 QString LoadedLibrary::Path() const {
     return library_.fileName();
 }
