@@ -115,7 +115,7 @@ bool CSheet::OnInitDialog() {
         return false;
     }
     const bool result = EnumUSB();
-    if (!libraryModule->Provides(hubabi::Export::RegisterNotificationCallback)) {
+    if (!MainProvides(hubabi::Export::RegisterNotificationCallback)) {
         return false;
     }
     MainEntries().RegisterNotificationCallback(&DeviceStatusNotifier);

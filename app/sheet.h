@@ -166,6 +166,9 @@ private:
     [[nodiscard]] bool PersistSerialCounters(QString* problem);
     // The entry points of libraryModule; the fallbacks without it.
     const HubEntryPoints& MainEntries() const { return HubBinding::EntriesOf(libraryModule.get()); }
+    bool MainProvides(hubabi::Export e) const {
+        return libraryModule != nullptr && libraryModule->Provides(e);
+    }
     CDeviceData* RecordAt(int controller, int position) const;
     QString DevicePathOf(const CDeviceData& record);
     // Notices asked while one of these lives (an operation that holds device records or

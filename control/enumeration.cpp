@@ -45,8 +45,7 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
     TreeItem* root = AddTreeItem(nullptr, QString::fromLatin1(kRootItemText), nullptr);
     // Records whose library lacks an entry point of the tree cannot be made: no walk then.
     const QString recordProblem = hublibrary::MissingTreeEntryPoint();
-    if (!recordProblem.isEmpty() && libraryModule != nullptr &&
-        libraryModule->Provides(hubabi::Export::CreateDeviceTreeUI)) {
+    if (!recordProblem.isEmpty() && MainProvides(hubabi::Export::CreateDeviceTreeUI)) {
         log.Log(2, "%s", qUtf8Printable(recordProblem));
         AddStatus(recordProblem);
     }
@@ -168,9 +167,6 @@ bool CSheet::GetNodeIndexFromDevicePath(const QString& devicePath, int& controll
     SheetLock lock(sheetLock);
     controller = 0;
     position = 0;
-    if (libraryModule == nullptr) {
-        return false;
-    }
     // The library's own index answers in constant time; the walk below is the fallback.
     int32_t c = 0;
     int32_t d = 0;

@@ -49,8 +49,7 @@ bool CSheet::GetProgrammerStatus() {
 bool CSheet::StartProgramming() {
     CLogger log("CSheet::StartProgramming");
     const bool once = executeOnce_;
-    if (libraryModule == nullptr ||
-        !libraryModule->Provides(hubabi::Export::IsProgrammerManagerRunning)) {
+    if (!MainProvides(hubabi::Export::IsProgrammerManagerRunning)) {
         return false;
     }
     if (MainEntries().IsProgrammerManagerRunning() != 0) {

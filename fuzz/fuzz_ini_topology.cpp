@@ -280,7 +280,8 @@ void FuzzTopology(const std::string& input) {
             "the file's sections disagree with the document");
 
     CTCFData store;
-    store.LoadTopology(file);
+    // A refused file loads no nodes; everything below holds for those too.
+    static_cast<void>(store.LoadTopology(file));
     for (int i = 0; i < store.Count(); ++i) {
         store.SetSaveStatus(i);
         Require(store.Item(i).uiLabel.size() <= CTCFData::kTextLimit, "a text passed the limit");
@@ -290,7 +291,7 @@ void FuzzTopology(const std::string& input) {
     TcfWriteError error;
     if (store.SaveTopology(saved, QStringLiteral("2.0"), &error)) {
         CTCFData reloaded;
-        reloaded.LoadTopology(saved);
+        static_cast<void>(reloaded.LoadTopology(saved)); // the comparison below tells
         if (DistinctSectionNames(store)) {
             Require(SameNodes(store, reloaded), "a saved topology loads back differently");
         }
