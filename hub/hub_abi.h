@@ -132,14 +132,11 @@ protected:
 // The notification callback: runs on a library thread.
 using NotificationCallback = bool (*)(void* data, int32_t eventCode);
 
-} // namespace hubabi
-
-namespace hubabi {
-
-// Results the tool answers for an export the library lacks (see HUBABI_EXPORTS).
-inline constexpr int32_t kResultExportMissing = -102;  // a call with 0 = success
-inline constexpr int32_t kResultStorageModeNotSet = 2; // SetStorageMode
-// The answer of a call without result.
+// What the tool answers in place of an export the library lacks (see HUBABI_EXPORTS): a
+// failure for the calls whose 0 means success, 2 for SetStorageMode, and nothing for a call
+// without result.
+inline constexpr int32_t kResultExportMissing = -102;
+inline constexpr int32_t kResultStorageModeNotSet = 2;
 struct NoAnswer {};
 inline constexpr NoAnswer kNoAnswer{};
 
@@ -149,6 +146,7 @@ inline constexpr NoAnswer kNoAnswer{};
 // The list gives the names, the function pointer types (the name with a Fn suffix) and the
 // tool's binding; the fallback is what the binding answers in place of an export the library
 // lacks, the same answer the tool gives without a library.
+// clang-format off
 #define HUBABI_EXPORTS(X)                                                                          \
     X(CreateDeviceTreeUI, hubabi::IDeviceTree*, (), nullptr)                                       \
     X(FinishedUsingDeviceTreeUI, void, (), hubabi::kNoAnswer)                                      \
@@ -172,7 +170,7 @@ inline constexpr NoAnswer kNoAnswer{};
     X(SetProgrammingRequired, void, (int32_t controller, int32_t device, int32_t flag),            \
       hubabi::kNoAnswer)                                                                           \
     X(GetUUID, int32_t,                                                                            \
-      (int32_t controller, int32_t device, uint8_t * buffer, int32_t bufferSize),                  \
+      (int32_t controller, int32_t device, uint8_t* buffer, int32_t bufferSize),                   \
       hubabi::kResultExportMissing)                                                                \
     X(CanDeviceBeRemoved, int32_t, (int32_t controller, int32_t device), 0)                        \
     X(IsNewDevice, int32_t, (int32_t controller, int32_t device), 0)                               \
@@ -182,6 +180,7 @@ inline constexpr NoAnswer kNoAnswer{};
       (const char16_t* devicePath, int32_t pathLength, const char16_t* deviceName,                 \
        const char16_t* portName),                                                                  \
       hubabi::kNoAnswer)
+// clang-format on
 
 // The exports, as plain C calls: CreateDeviceTreeUIFn and so on.
 extern "C" {

@@ -46,7 +46,7 @@ QString ResolveLibraryPath(const QString& originalName) {
 } // namespace libraryloader
 
 LoadedLibrary::LoadedLibrary(const QString& originalName)
-    : originalName_(originalName), library_(libraryloader::ResolveLibraryPath(originalName)) {}
+    : library_(libraryloader::ResolveLibraryPath(originalName)) {}
 
 LoadedLibrary::~LoadedLibrary() = default; // the library stays loaded; shared with other handles
 
@@ -69,10 +69,6 @@ QFunctionPointer LoadedLibrary::ResolveAddress(const char* name) const {
         return nullptr;
     }
     return library_.resolve(name);
-}
-
-QString LoadedLibrary::Path() const {
-    return library_.fileName();
 }
 
 QString LoadedLibrary::ErrorString() const {

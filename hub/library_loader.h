@@ -37,12 +37,9 @@ public:
     }
     QFunctionPointer ResolveAddress(const char* name) const;
 
-    QString OriginalName() const { return originalName_; }
-    QString Path() const;
     QString ErrorString() const;
 
 private:
-    QString originalName_;
     mutable QLibrary library_;
 };
 
