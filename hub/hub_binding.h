@@ -1,7 +1,7 @@
 // One binding to the hub programmer library: a handle of its own on the library and every
 // export of HUBABI_EXPORTS, resolved once. An export the library lacks is bound to its
-// fallback, so callers call every entry point without checking it; only where a missing
-// export changes what the tool does do they ask Provides().
+// fallback, so callers call every entry point without checking it, and ask Provides() only
+// where a missing export changes what the tool does.
 #pragma once
 
 #include "hub/hub_abi.h"
