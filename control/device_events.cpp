@@ -1,12 +1,11 @@
 // CSheet: the library's notifications, handled on the UI thread.
+#include "app/device_event.h"
 #include "app/sheet.h"
 #include "hub/device_data.h"
 #include "hub/hub_status_text.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -20,14 +19,20 @@ constexpr const char* kCountersNotSaved = "Serial counters not saved: %1";
 } // namespace
 
 int CSheet::DeviceEvent(void* data, int32_t eventCode) {
-    SheetLock lock(sheetLock);
-    UpdateHubStatus(eventCode, data);
-    return 0;
+    return DeviceEvent(EventData(eventCode, data));
 }
 
-void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
+int CSheet::DeviceEvent(EventData event) {
+    SheetLock lock(sheetLock);
+    UpdateHubStatus(event);
+    return 0; // the block goes with `event`
+}
+
+void CSheet::UpdateHubStatus(const EventData& event) {
     CLogger log("CSheet::UpdateHubStatus");
     SheetLock lock(sheetLock);
+    const int32_t eventCode = event.Code();
+    void* const data = event.Get();
     switch (eventCode) {
     case hubabi::kEventStatusChanged:
     case hubabi::kEventStatusReport: {
@@ -45,7 +50,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
                                   : nullptr;
         if (record == nullptr) {
             log.Log(2, "Status %d for %s, which is not in the tree", status, qUtf8Printable(path));
-            std::free(data);
             return;
         }
         if (eventCode == hubabi::kEventStatusChanged) {
@@ -78,7 +82,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
             AddStatus(QString::fromLatin1(kStatusReport)
                           .arg(record->GetPortName(), HubStatusText(status)));
         }
-        std::free(data);
         return;
     }
     case hubabi::kEventArrived:
@@ -94,7 +97,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         AddStatus(QString::fromLatin1(arrived ? kDeviceArrived : kDeviceRemoved));
         log.Log(2, "%s : %s", arrived ? kDeviceArrived : kDeviceRemoved, qUtf8Printable(path));
         EnumUSB(path, arrived);
-        std::free(data);
         return;
     }
     case hubabi::kEventManagerState: {
@@ -103,11 +105,9 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         return;
     }
     case hubabi::kEventOther:
-        std::free(data);
-        return;
+        return; // nothing to do but free the block
     case hubabi::kEventRepaint:
         InvalidateTree();
-        std::free(data);
         return;
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);

@@ -42,8 +42,9 @@ bool IsCounterFurther(const QString& value, const QString& other);
 
 // Validates a scheme; the first failing test decides the code. A negative increment is
 // refused like 0 (only a hand-edited file can hold one).
-int ValidateSerialParams(const QString& alpha, const QString& start, const QString& max,
-                         const QString& current, int increment, bool hex);
+[[nodiscard]] int ValidateSerialParams(const QString& alpha, const QString& start,
+                                       const QString& max, const QString& current, int increment,
+                                       bool hex);
 
 struct SerialAdvanceResult {
     int result = 0;  // 1 when the value already was "DONE", else 0
