@@ -9,4 +9,4 @@
 // Takes the single-instance guard and reads the command line. False when another instance
 // runs (the caller shows kAnotherInstanceText and ends); without a usable lock start-up goes
 // on unguarded.
-bool BeginApplication(SingleInstanceGuard& guard, const QStringList& arguments);
+[[nodiscard]] bool BeginApplication(SingleInstanceGuard& guard, const QStringList& arguments);

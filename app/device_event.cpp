@@ -5,6 +5,7 @@
 #include "log/logger.h"
 
 #include <cstdlib>
+#include <utility>
 
 QEvent::Type DeviceEventMessage::EventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -12,12 +13,24 @@ QEvent::Type DeviceEventMessage::EventType() {
 }
 
 DeviceEventMessage::DeviceEventMessage(void* data, int32_t eventCode)
-    : QEvent(EventType()), data_(data), code_(eventCode) {}
+    : QEvent(EventType()), data_(eventCode, data) {}
 
-DeviceEventMessage::~DeviceEventMessage() {
-    if (!handled_) {
+DeviceEventMessage::~DeviceEventMessage() = default; // a block not taken is freed here
+
+EventData DeviceEventMessage::Take() {
+    return std::move(data_);
+}
+
+EventData::EventData(EventData&& other) noexcept
+    : code_(other.code_), data_(std::exchange(other.data_, nullptr)) {}
+
+EventData& EventData::operator=(EventData&& other) noexcept {
+    if (this != &other) {
         FreeEventData(code_, data_);
+        code_ = other.code_;
+        data_ = std::exchange(other.data_, nullptr);
     }
+    return *this;
 }
 
 void FreeEventData(int32_t eventCode, void* data) {

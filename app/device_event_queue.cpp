@@ -1,7 +1,5 @@
 #include "app/device_event_queue.h"
 
-#include "app/device_event.h"
-
 namespace {
 
 // Marks a handler as running for as long as it runs, whichever way it leaves.
@@ -35,10 +33,8 @@ bool DeviceEventQueue::event(QEvent* e) {
     if (closed_) {
         return true; // the event frees its block as it goes
     }
-    auto& message = *static_cast<DeviceEventMessage*>(e);
-    // From here on the block belongs to the queue, then to the handler.
-    message.MarkHandled();
-    pending_.push_back(std::make_unique<DeviceEventMessage>(message.Data(), message.Code()));
+    // From here on the data belongs to the queue, then to the handler.
+    pending_.push_back(static_cast<DeviceEventMessage*>(e)->Take());
     Drain();
     return true;
 }
@@ -48,12 +44,11 @@ void DeviceEventQueue::Drain() {
         return; // the loop below takes it once the running handler has returned
     }
     while (!closed_ && !pending_.empty()) {
-        const std::unique_ptr<DeviceEventMessage> next = std::move(pending_.front());
+        EventData next = std::move(pending_.front());
         pending_.pop_front();
-        next->MarkHandled();
         {
             const HandlingMark mark(handling_);
-            handle_(next->Data(), next->Code());
+            handle_(std::move(next));
         }
         // A nested event loop here runs Drain again: the queue holds nothing of its own now.
         afterHandler_();

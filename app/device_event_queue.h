@@ -5,21 +5,20 @@
 // arriving boards.
 #pragma once
 
+#include "app/device_event.h"
+
 #include <QObject>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
-
-class DeviceEventMessage;
 
 class DeviceEventQueue : public QObject {
 public:
-    using Handler = std::function<void(void* data, int32_t eventCode)>;
+    using Handler = std::function<void(EventData event)>;
     using AfterHandler = std::function<void()>;
 
-    // `handle` runs each event and owns its data block from then on. `afterHandler` runs when
+    // `handle` runs each event and owns its data from then on. `afterHandler` runs when
     // a handler has returned and is no longer counted as running: what it does (the sheet
     // shows the notices the handler raised) may run a nested event loop that handles the
     // next events.
@@ -45,5 +44,5 @@ private:
     AfterHandler afterHandler_;
     bool handling_ = false;
     bool closed_ = false;
-    std::deque<std::unique_ptr<DeviceEventMessage>> pending_;
+    std::deque<EventData> pending_;
 };

@@ -19,9 +19,9 @@ inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr int kPathLimit = 259; // the remembered path fits 260 characters
 
 // The remembered file; false when there is none (or it is not a usable path).
-bool ReadDefaultTcf(QString& path);
+[[nodiscard]] bool ReadDefaultTcf(QString& path);
 // Remembers `path`; false when the store could not be written.
-bool WriteDefaultTcf(const QString& path);
+[[nodiscard]] bool WriteDefaultTcf(const QString& path);
 
 // A text setting, trimmed; empty when it is not set.
 QString ReadText(const char* key);
@@ -29,6 +29,6 @@ bool WriteText(const char* key, const QString& value);
 
 // The window's geometry as the window saved it; empty when there is none.
 QByteArray ReadWindowGeometry();
-bool WriteWindowGeometry(const QByteArray& geometry);
+[[nodiscard]] bool WriteWindowGeometry(const QByteArray& geometry);
 
 } // namespace settingsstore

@@ -20,9 +20,6 @@ constexpr const char* kRecordUnavailable = "Production record not available (%1)
 constexpr const char* kAttemptsInterrupted =
     "%1 attempt(s) of an earlier run were interrupted; the production record marks them";
 constexpr const char* kErrorLoadingModule = "Error Loading programmer module\n";
-constexpr const char* kNoCreateDeviceTree = "Cannot get the address of CreateDeviceTreeUI function";
-constexpr const char* kNoFinishedUsingDeviceTree =
-    "Cannot get address of FinishedUsingDeviceTreeUI function";
 constexpr const char* kStopProgrammingFirst = "Stop Programming before modifying the configuration";
 constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
 constexpr const char* kQuitQuestion =
@@ -35,7 +32,7 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
     CIndentWrite::Instance().SetVerbosity(CIndentWrite::kDefaultVerbosity);
     CLogger log("CSheet::CSheet");
     receiver_ = std::make_unique<DeviceEventQueue>(
-        [this](void* data, int32_t eventCode) { DeviceEvent(data, eventCode); },
+        [this](EventData event) { DeviceEvent(std::move(event)); },
         [this] {
             UpdateStatusBar();
             ShowDeferredNotices();
@@ -106,19 +103,15 @@ bool CSheet::OnInitDialog() {
 
     OpenProductionRecord();
 
-    libraryModule = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kLibraryName));
-    if (!libraryModule->Load()) {
-        log.Log(2, "%s", qUtf8Printable(libraryModule->ErrorString()));
-        libraryModule.reset();
+    QString loadError;
+    libraryModule = HubBinding::Load(&loadError);
+    if (libraryModule == nullptr) {
+        log.Log(2, "%s", qUtf8Printable(loadError));
         MessageBox(QString::fromLatin1(kErrorLoadingModule));
         return false;
     }
-    mainEntries_ = HubEntryPoints::Resolve(*libraryModule);
-    if (mainEntries_.CreateDeviceTreeUI == nullptr ||
-        mainEntries_.FinishedUsingDeviceTreeUI == nullptr) {
-        startupFatalError_ = QString::fromLatin1(mainEntries_.CreateDeviceTreeUI == nullptr
-                                                     ? kNoCreateDeviceTree
-                                                     : kNoFinishedUsingDeviceTree);
+    startupFatalError_ = libraryModule->MissingTreeEntryPoint();
+    if (!startupFatalError_.isEmpty()) {
         log.Log(2, "%s", qUtf8Printable(startupFatalError_));
         MessageBox(startupFatalError_, MessageIcon::Warning);
         return false;
@@ -128,10 +121,10 @@ bool CSheet::OnInitDialog() {
         return false;
     }
     const bool result = EnumUSB();
-    if (mainEntries_.RegisterNotificationCallback == nullptr) {
+    if (!MainProvides(hubabi::Export::RegisterNotificationCallback)) {
         return false;
     }
-    mainEntries_.RegisterNotificationCallback(&DeviceStatusNotifier);
+    MainEntries().RegisterNotificationCallback(&DeviceStatusNotifier);
     return result;
 }
 
@@ -178,7 +171,6 @@ void CSheet::OnDestroy() {
         libraryModule->Unload();
         libraryModule.reset();
     }
-    mainEntries_ = HubEntryPoints{};
     deviceTree = nullptr;
     DeleteTreeItems(treeControl.FirstRootItem());
 }

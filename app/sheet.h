@@ -6,8 +6,7 @@
 #include "app/status_bar_text.h"
 #include "app/topology_tree_model.h"
 #include "hub/hub_abi.h"
-#include "hub/hub_library.h"
-#include "hub/library_loader.h"
+#include "hub/hub_binding.h"
 #include "hub/parser_abi.h"
 #include "ledger/serial_ledger.h"
 #include "topology/tcf_data.h"
@@ -23,6 +22,7 @@
 
 class CDeviceData;
 class DeviceEventQueue;
+class EventData;
 
 // A board as the library's events name it: by its device path, whatever the case of its
 // letters (the library compares paths so).
@@ -65,7 +65,7 @@ public:
 
     // Start-up: remembered topology, library, first enumeration, callback. False when a step
     // failed (the window stays open); StartupFatalError() is set when the program must end.
-    bool OnInitDialog();
+    [[nodiscard]] bool OnInitDialog();
     QString StartupFatalError() const { return startupFatalError_; }
     // Shut-down: records, library handles, tree items.
     void OnDestroy();
@@ -93,15 +93,16 @@ public:
     QString GetTopologyString(const TreeItem* item);
     void DeleteTreeItems(TreeItem* item);
     // Position of a library device path; false when the tree has no such device.
-    bool GetNodeIndexFromDevicePath(const QString& devicePath, int& controller, int& position);
-    bool InitializeUsbTree();
+    [[nodiscard]] bool GetNodeIndexFromDevicePath(const QString& devicePath, int& controller,
+                                                  int& position);
+    [[nodiscard]] bool InitializeUsbTree();
 
     // Topology commands and tree notifications.
     void OnTopologyView();
     LoadResult OnTopologyLoad();
-    LoadResult LoadTopologyFile(const QString& path);
+    [[nodiscard]] LoadResult LoadTopologyFile(const QString& path);
     SaveResult OnTopologySave();
-    SaveResult SaveTopologyFile(const QString& path);
+    [[nodiscard]] SaveResult SaveTopologyFile(const QString& path);
     void SelectTreeItem(TreeItem* item); // the window's selection, then OnTreeItemSelChanged
     int OnTreeItemSelChanged();
     void OnTvnSelchangingConfigTree() {}
@@ -112,20 +113,22 @@ public:
 
     // Programming.
     bool GetProgrammerStatus();
-    bool StartProgramming();
-    bool StopProgramming();
-    bool PrepareProgramming(const QString& devicePath = QString());
+    [[nodiscard]] bool StartProgramming();
+    [[nodiscard]] bool StopProgramming();
+    [[nodiscard]] bool PrepareProgramming(const QString& devicePath = QString());
     void OnProgramoptionsProgramonce();
     void OnProgramoptionsAutomatedprogram();
     const RunRecord& LastRun() const { return lastRun_; }
 
-    // Device events (WM_DEVICE_EVENT) and status.
+    // Device events (WM_DEVICE_EVENT) and status. The sheet takes the event's data block over
+    // and frees it once the event is handled.
     int DeviceEvent(void* data, int32_t eventCode);
-    void UpdateHubStatus(int32_t eventCode, void* data);
+    int DeviceEvent(EventData event);
+    void UpdateHubStatus(const EventData& event);
 
     // OTP dump.
     void DumpAllOTP();
-    bool DumpDeviceOTP(int controller, int device);
+    [[nodiscard]] bool DumpDeviceOTP(int controller, int device);
 
     // State shared with the pages.
     bool IsTopologySaved() const { return topologySaved; }
@@ -152,13 +155,13 @@ private:
     bool NoticesMustWait() const;
     void ShowDeferredNotices();
     void UpdateStatusBar();
-    bool CheckTopologyComplete();
+    [[nodiscard]] bool CheckTopologyComplete();
     // Loads `path` into the topology store (cleared by the caller) and tells the operator
     // about sections that were skipped.
-    bool LoadTopologyStore(const QString& path);
+    [[nodiscard]] bool LoadTopologyStore(const QString& path);
     void ForgetDeletedSelection();
-    bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
-                    PrepareReport report);
+    [[nodiscard]] bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
+                                  PrepareReport report);
     void ReportUnreadFile(const CDeviceData& record, int error);
     std::vector<SelectedHub> HubsSelectedForAnOperation();
     // What the production record keeps of the hub's attempt.
@@ -166,7 +169,8 @@ private:
     // Takes the next number of the record's counter scheme into `serial`: SERIAL_OK, a serial
     // result code, or SerialTaken::kNotStored when the counter could not be read or stored
     // (reported).
-    int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial);
+    [[nodiscard]] int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt,
+                                    QString& serial);
     void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
     // A hub's status report: a final status settles the board's attempt and counts it.
     void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
@@ -177,6 +181,11 @@ private:
     // Opens this bench's production record and marks what a killed run left reserved.
     void OpenProductionRecord();
     void ShowCounters();
+    // The entry points of libraryModule; the fallbacks without it.
+    const HubEntryPoints& MainEntries() const { return HubBinding::EntriesOf(libraryModule.get()); }
+    bool MainProvides(hubabi::Export e) const {
+        return libraryModule != nullptr && libraryModule->Provides(e);
+    }
     CDeviceData* RecordAt(int controller, int position) const;
     QString DevicePathOf(const CDeviceData& record);
     // Notices asked while one of these lives (an operation that holds device records or
@@ -205,14 +214,13 @@ public:
     std::recursive_mutex sheetLock;
     bool topologySaved = false;
     int pageBeforeChange = kConfigPage;
-    std::unique_ptr<LoadedLibrary> libraryModule;
+    std::unique_ptr<HubBinding> libraryModule;
     hubabi::IDeviceTree* deviceTree = nullptr;
     TopologyTreeModel treeControl;
     std::vector<std::vector<CDeviceData*>> deviceTable;
     CDeviceData* selectedDevice = nullptr;
 
 private:
-    HubEntryPoints mainEntries_; // the exports as this window resolved them
     int activePage_ = kConfigPage;
     bool executeOnce_ = true;
     QString startupFatalError_;
@@ -222,5 +230,5 @@ private:
     int noticeDeferrals_ = 0;
     std::deque<MessageRequest> deferredNotices_;
     std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
-    std::unique_ptr<LoadedLibrary> otpDumpLibrary_;
+    std::unique_ptr<HubBinding> otpDumpLibrary_;
 };

@@ -18,6 +18,6 @@ void Unregister(QObject* receiver);
 
 // Posts `event` to the window registered under `caption`. The event belongs to the receiver's
 // event queue on success; on failure (no such window) the caller keeps it.
-bool Post(const QString& caption, QEvent* event);
+[[nodiscard]] bool Post(const QString& caption, QEvent* event);
 
 } // namespace windowregistry

@@ -1,12 +1,11 @@
 // CSheet: the library's notifications, handled on the UI thread.
+#include "app/device_event.h"
 #include "app/sheet.h"
 #include "hub/device_data.h"
 #include "hub/hub_status_text.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -49,14 +48,20 @@ void CSheet::SettleFinalStatus(const QString& path, int32_t status, bool inTree)
 }
 
 int CSheet::DeviceEvent(void* data, int32_t eventCode) {
-    SheetLock lock(sheetLock);
-    UpdateHubStatus(eventCode, data);
-    return 0;
+    return DeviceEvent(EventData(eventCode, data));
 }
 
-void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
+int CSheet::DeviceEvent(EventData event) {
+    SheetLock lock(sheetLock);
+    UpdateHubStatus(event);
+    return 0; // the block goes with `event`
+}
+
+void CSheet::UpdateHubStatus(const EventData& event) {
     CLogger log("CSheet::UpdateHubStatus");
     SheetLock lock(sheetLock);
+    const int32_t eventCode = event.Code();
+    void* const data = event.Get();
     switch (eventCode) {
     case hubabi::kEventStatusChanged:
     case hubabi::kEventStatusReport: {
@@ -79,7 +84,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         }
         if (record == nullptr) {
             log.Log(2, "Status %d for %s, which is not in the tree", status, qUtf8Printable(path));
-            std::free(data);
             return;
         }
         if (eventCode == hubabi::kEventStatusChanged) {
@@ -94,7 +98,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
             AddStatus(QString::fromLatin1(kStatusReport)
                           .arg(record->GetPortName(), HubStatusText(status)));
         }
-        std::free(data);
         return;
     }
     case hubabi::kEventArrived:
@@ -112,7 +115,6 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         AddStatus(QString::fromLatin1(arrived ? kDeviceArrived : kDeviceRemoved));
         log.Log(2, "%s : %s", arrived ? kDeviceArrived : kDeviceRemoved, qUtf8Printable(path));
         EnumUSB(path, arrived);
-        std::free(data);
         return;
     }
     case hubabi::kEventManagerState: {
@@ -121,11 +123,9 @@ void CSheet::UpdateHubStatus(int32_t eventCode, void* data) {
         return;
     }
     case hubabi::kEventOther:
-        std::free(data);
-        return;
+        return; // nothing to do but free the block
     case hubabi::kEventRepaint:
         InvalidateTree();
-        std::free(data);
         return;
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);

@@ -1,6 +1,8 @@
 // CSheet: the USB tree walk and the tree operations around it.
 #include "app/sheet.h"
 #include "hub/device_data.h"
+#include "hub/hub_library.h"
+#include "hub/library_object.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
@@ -13,10 +15,6 @@ constexpr const char* kDevicePrepared = "%1 : Device Prepared for operation";
 constexpr const char* kErrorPreparingDevice = "%1 : Error Preparing Device";
 constexpr const char* kLoadLibraryFailed = "LoadLibrary Failed";
 constexpr const char* kLoadLibrarySucceeded = "Loadlibrary %1 succeeded";
-constexpr const char* kRecordsWithoutEntryPoints =
-    "Cannot get the address of CreateDeviceTreeUI function";
-constexpr const char* kRecordsWithoutFinishedUsing =
-    "Cannot get address of FinishedUsingDeviceTreeUI function";
 
 // Binds a new record to its topology node the way the page in front wants it.
 void MatchRecord(CDeviceData& record, int deviceType, int executionMode) {
@@ -27,29 +25,13 @@ void MatchRecord(CDeviceData& record, int deviceType, int executionMode) {
     }
 }
 
-// Why the device records cannot reach the library they hold, or empty when they can.
-QString RecordEntryPointProblem() {
-    if (hublibrary::Handle() == nullptr) {
-        return QString();
-    }
-    if (hublibrary::Entries().CreateDeviceTreeUI == nullptr) {
-        return QString::fromLatin1(kRecordsWithoutEntryPoints);
-    }
-    if (hublibrary::Entries().FinishedUsingDeviceTreeUI == nullptr) {
-        return QString::fromLatin1(kRecordsWithoutFinishedUsing);
-    }
-    return QString();
-}
-
 } // namespace
 
 bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
     CLogger log("CSheet::EnumUSB");
     SheetLock lock(sheetLock);
 
-    if (mainEntries_.FinishedUsingDeviceTreeUI != nullptr) {
-        mainEntries_.FinishedUsingDeviceTreeUI();
-    }
+    MainEntries().FinishedUsingDeviceTreeUI();
     deviceTree = nullptr;
 
     treeControl.BeginBatch();
@@ -61,14 +43,13 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
     log.Log(2, "Cleared existing USB information");
 
     TreeItem* root = AddTreeItem(nullptr, QString::fromLatin1(kRootItemText), nullptr);
-    const QString recordProblem = RecordEntryPointProblem();
-    if (mainEntries_.CreateDeviceTreeUI != nullptr && !recordProblem.isEmpty()) {
+    // Records whose library lacks an entry point of the tree cannot be made: no walk then.
+    const QString recordProblem = hublibrary::MissingTreeEntryPoint();
+    if (!recordProblem.isEmpty() && MainProvides(hubabi::Export::CreateDeviceTreeUI)) {
         log.Log(2, "%s", qUtf8Printable(recordProblem));
         AddStatus(recordProblem);
     }
-    deviceTree = mainEntries_.CreateDeviceTreeUI != nullptr && recordProblem.isEmpty()
-                     ? mainEntries_.CreateDeviceTreeUI()
-                     : nullptr;
+    deviceTree = recordProblem.isEmpty() ? MainEntries().CreateDeviceTreeUI() : nullptr;
     const int controllers = deviceTree != nullptr ? deviceTree->GetControllerCount() : 0;
     const int mode = treeControl.ExecutionMode();
 
@@ -87,7 +68,7 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
         items[0] = AddTreeItem(root, controllerName, std::move(controller));
 
         for (int j = 1; j < positions; ++j) {
-            hubabi::IDeviceNode* node = deviceTree->GetDevice(i, j);
+            const OwnedDeviceNode node = TakeDevice(*deviceTree, i, j);
             if (node == nullptr) {
                 table.push_back(nullptr); // keeps the table aligned with the positions
                 continue;
@@ -96,7 +77,6 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
             if (parent < 0 || parent >= j || items[static_cast<std::size_t>(parent)] == nullptr) {
                 log.Log(2, "Position %d of controller %d names parent %d, which has no item", j, i,
                         parent);
-                node->Release(1);
                 table.push_back(nullptr);
                 continue;
             }
@@ -118,7 +98,6 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
                     AddStatus(QString::fromLatin1(kTopologyChanged).arg(topology));
                 }
             }
-            node->Release(1);
         }
         treeControl.Expand(root);
     }
@@ -188,37 +167,26 @@ bool CSheet::GetNodeIndexFromDevicePath(const QString& devicePath, int& controll
     SheetLock lock(sheetLock);
     controller = 0;
     position = 0;
-    if (libraryModule == nullptr) {
-        return false;
-    }
     // The library's own index answers in constant time; the walk below is the fallback.
-    if (mainEntries_.GetDeviceIndicesUI != nullptr) {
-        int32_t c = 0;
-        int32_t d = 0;
-        if (mainEntries_.GetDeviceIndicesUI(Utf16(devicePath), &c, &d) == 1) {
-            controller = c;
-            position = d;
-            return true;
-        }
+    int32_t c = 0;
+    int32_t d = 0;
+    if (MainEntries().GetDeviceIndicesUI(Utf16(devicePath), &c, &d) == 1) {
+        controller = c;
+        position = d;
+        return true;
     }
-    if (mainEntries_.CreateDeviceTreeUI == nullptr) {
-        return false;
-    }
-    deviceTree = mainEntries_.CreateDeviceTreeUI();
+    deviceTree = MainEntries().CreateDeviceTreeUI();
     if (deviceTree == nullptr) {
         return false;
     }
     for (int i = 0; i < deviceTree->GetControllerCount(); ++i) {
         for (int j = 0; j < deviceTree->GetDeviceCount(i); ++j) {
-            hubabi::IDeviceNode* node = deviceTree->GetDevice(i, j);
+            const OwnedDeviceNode node = TakeDevice(*deviceTree, i, j);
             if (node == nullptr) {
                 continue;
             }
             const char16_t* path = node->GetDevicePath();
-            const bool same =
-                path != nullptr && FromUtf16(path).compare(devicePath, Qt::CaseInsensitive) == 0;
-            node->Release(1);
-            if (same) {
+            if (path != nullptr && FromUtf16(path).compare(devicePath, Qt::CaseInsensitive) == 0) {
                 controller = i;
                 position = j;
                 return true;
@@ -231,15 +199,14 @@ bool CSheet::GetNodeIndexFromDevicePath(const QString& devicePath, int& controll
 bool CSheet::InitializeUsbTree() {
     CLogger log("CSheet::InitializeUsbTree");
     if (libraryModule == nullptr) {
-        auto library = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kLibraryName));
-        if (!library->Load()) {
+        std::unique_ptr<HubBinding> library = HubBinding::Load();
+        if (library == nullptr) {
             MessageBox(QString::fromLatin1(kLoadLibraryFailed));
             return false;
         }
         AddStatus(QString::fromLatin1(kLoadLibrarySucceeded)
                       .arg(QString::fromLatin1(hubabi::kLibraryName)));
         libraryModule = std::move(library);
-        mainEntries_ = HubEntryPoints::Resolve(*libraryModule);
     }
     return CDeviceData::SetLibraryHandle();
 }

@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/sheet.h"
 #include "hub/device_data.h"
+#include "hub/library_object.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
 
@@ -53,37 +54,29 @@ bool CSheet::DumpDeviceOTP(int controller, int device) {
         return false;
     }
     if (otpDumpLibrary_ == nullptr) {
-        auto library = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kLibraryName));
-        if (!library->Load()) {
+        otpDumpLibrary_ = HubBinding::Load(); // kept until the process ends
+        if (otpDumpLibrary_ == nullptr) {
             MessageBox(QString::fromLatin1(kLibraryNotLoaded));
             return false;
         }
-        otpDumpLibrary_ = std::move(library); // kept until the process ends
     }
-    const auto dumpOtp = otpDumpLibrary_->Resolve<DumpOTPFn>("DumpOTP");
-    if (dumpOtp == nullptr) {
+    if (!otpDumpLibrary_->Provides(hubabi::Export::DumpOTP)) {
         MessageBox(QString::fromLatin1(kDumpEntryMissing));
         return false;
     }
-    if (mainEntries_.CreateDeviceTreeUI == nullptr) {
-        return false;
-    }
-    deviceTree = mainEntries_.CreateDeviceTreeUI();
+    deviceTree = MainEntries().CreateDeviceTreeUI();
     if (deviceTree == nullptr) {
         return false;
     }
-    hubabi::IDeviceNode* node = deviceTree->GetDevice(controller, device);
+    const OwnedDeviceNode node = TakeDevice(*deviceTree, controller, device);
     CDeviceData* record = RecordAt(controller, device);
     if (node == nullptr || record == nullptr) {
-        if (node != nullptr) {
-            node->Release(1);
-        }
         return false;
     }
     const QString path = FromUtf16(node->GetDevicePath()).left(kBufferCharacters);
     const QString name = record->GetDeviceName().left(kBufferCharacters);
     const QString port = record->GetInternalPortName().left(kBufferCharacters);
-    dumpOtp(Utf16(path), static_cast<int32_t>(path.size()), Utf16(name), Utf16(port));
-    node->Release(1);
+    otpDumpLibrary_->Entries().DumpOTP(Utf16(path), static_cast<int32_t>(path.size()), Utf16(name),
+                                       Utf16(port));
     return true;
 }

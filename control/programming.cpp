@@ -1,6 +1,8 @@
 // CSheet: preparing the hubs and running the library's programmer manager.
 #include "app/sheet.h"
 #include "hub/device_data.h"
+#include "hub/hub_library.h"
+#include "hub/library_object.h"
 #include "hub/parser_abi.h"
 #include "hub/utf16_text.h"
 #include "ledger/record_csv.h"
@@ -53,19 +55,16 @@ bool IsSchemeSerial(int serialType) {
 
 bool CSheet::GetProgrammerStatus() {
     CLogger log("CSheet::GetProgrammerStatus");
-    if (libraryModule == nullptr || mainEntries_.IsProgrammerManagerRunning == nullptr) {
-        return false;
-    }
-    return mainEntries_.IsProgrammerManagerRunning() != 0;
+    return MainEntries().IsProgrammerManagerRunning() != 0;
 }
 
 bool CSheet::StartProgramming() {
     CLogger log("CSheet::StartProgramming");
     const bool once = executeOnce_;
-    if (libraryModule == nullptr || mainEntries_.IsProgrammerManagerRunning == nullptr) {
+    if (!MainProvides(hubabi::Export::IsProgrammerManagerRunning)) {
         return false;
     }
-    if (mainEntries_.IsProgrammerManagerRunning() != 0) {
+    if (MainEntries().IsProgrammerManagerRunning() != 0) {
         AddStatus(QString::fromLatin1(kCouldNotStart));
         return false;
     }
@@ -89,9 +88,7 @@ bool CSheet::StartProgramming() {
         }
     }
     log.Log(2, "Calling StartProgramming after prepare programming");
-    const int32_t result = mainEntries_.StartProgrammerManager != nullptr
-                               ? mainEntries_.StartProgrammerManager(once ? 1 : 0)
-                               : -1;
+    const int32_t result = MainEntries().StartProgrammerManager(once ? 1 : 0);
     log.Log(2, "Returned after calling StartProgramming");
     if (result != 0) {
         // The numbers handed out were never used.
@@ -124,16 +121,13 @@ std::vector<SelectedHub> CSheet::HubsSelectedForAnOperation() {
 
 bool CSheet::StopProgramming() {
     CLogger log("CSheet::StopProgramming");
-    if (libraryModule == nullptr || mainEntries_.StopProgrammerManager == nullptr) {
-        return false;
-    }
-    return mainEntries_.StopProgrammerManager() == 0;
+    return MainEntries().StopProgrammerManager() == 0;
 }
 
 bool CSheet::PrepareProgramming(const QString& devicePath) {
     CLogger log("CSheet::PrepareProgramming");
     SheetLock lock(sheetLock);
-    LoadedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+    ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
     if (!parserLibrary.Load()) {
         log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
         MessageBox(QString::fromLatin1(kParserNotLoaded));
@@ -142,16 +136,14 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
     const auto createParser = parserLibrary.Resolve<CreateParserFn>("CreateParser");
     if (createParser == nullptr) {
         MessageBox(QString::fromLatin1(kParserEntryMissing));
-        parserLibrary.Unload();
         return false;
     }
 
     bool ok = true;
     int32_t controller = 0;
     int32_t device = 0;
-    const bool single =
-        !devicePath.isEmpty() && mainEntries_.GetDeviceIndicesUI != nullptr &&
-        mainEntries_.GetDeviceIndicesUI(Utf16(devicePath), &controller, &device) == 1;
+    const bool single = !devicePath.isEmpty() && MainEntries().GetDeviceIndicesUI(
+                                                     Utf16(devicePath), &controller, &device) == 1;
     if (!devicePath.isEmpty() && !single) {
         // The arrived device is gone again. Preparing every hub instead would have the running
         // manager program boards again that this run already finished, burning OTP writes and
@@ -191,14 +183,12 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
                 log.Log(2, "%s : Setting Config Block",
                         qUtf8Printable(record->GetInternalPortName()));
                 if (!PrepareHub(*record, mode, createParser, PrepareReport::MessageBox)) {
-                    parserLibrary.Unload();
                     return false;
                 }
             }
         }
         log.Log(2, "End : Preparing Devices");
     }
-    parserLibrary.Unload();
     return ok;
 }
 
@@ -300,13 +290,8 @@ QString CSheet::DevicePathOf(const CDeviceData& record) {
     if (tree == nullptr) {
         return QString();
     }
-    hubabi::IDeviceNode* node = tree->GetDevice(record.Controller(), record.Device());
-    if (node == nullptr) {
-        return QString();
-    }
-    const QString path = FromUtf16(node->GetDevicePath());
-    node->Release(1);
-    return path;
+    const OwnedDeviceNode node = TakeDevice(*tree, record.Controller(), record.Device());
+    return node != nullptr ? FromUtf16(node->GetDevicePath()) : QString();
 }
 
 bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,

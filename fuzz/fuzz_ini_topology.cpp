@@ -5,7 +5,6 @@
 // changes nothing but SERCURRENT lines.
 #include "topology/ini_document.h"
 #include "topology/ini_text.h"
-#include "topology/private_profile.h"
 #include "topology/tcf_data.h"
 
 #include <QByteArray>
@@ -273,14 +272,16 @@ void FuzzTopology(const std::string& input) {
     const QString saved = WorkFolder() + QStringLiteral("/saved.tcf");
     WriteFile(file, input);
 
-    const QStringList names = ini::GetPrivateProfileSectionNames(file);
-    Require(names.size() ==
+    ini::IniDocument fromFile;
+    Require(fromFile.Read(file) != ini::IniDocument::ReadStatus::kFailed, "the file is unreadable");
+    Require(fromFile.SectionCount() ==
                 ini::IniDocument(QByteArray(input.data(), static_cast<qsizetype>(input.size())))
                     .SectionCount(),
-            "section names disagree with the document");
+            "the file's sections disagree with the document");
 
     CTCFData store;
-    store.LoadTopology(file);
+    // A refused file loads no nodes; everything below holds for those too.
+    static_cast<void>(store.LoadTopology(file));
     for (int i = 0; i < store.Count(); ++i) {
         store.SetSaveStatus(i);
         Require(store.Item(i).uiLabel.size() <= CTCFData::kTextLimit, "a text passed the limit");
@@ -290,7 +291,7 @@ void FuzzTopology(const std::string& input) {
     TcfWriteError error;
     if (store.SaveTopology(saved, QStringLiteral("2.0"), &error)) {
         CTCFData reloaded;
-        reloaded.LoadTopology(saved);
+        static_cast<void>(reloaded.LoadTopology(saved)); // the comparison below tells
         if (DistinctSectionNames(store)) {
             Require(SameNodes(store, reloaded), "a saved topology loads back differently");
         }

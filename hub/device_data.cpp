@@ -2,14 +2,13 @@
 
 #include "hub/device_naming.h"
 #include "hub/hub_library.h"
+#include "hub/library_object.h"
 #include "hub/regular_file_reader.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
 
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -31,31 +30,10 @@ QString StripSpaces(const QString& text) {
     return text.mid(first, last - first);
 }
 
-// A device node that is released when the guard goes.
-struct NodeGuard {
-    hubabi::IDeviceNode* node;
-    explicit NodeGuard(hubabi::IDeviceNode* n) : node(n) {}
-    ~NodeGuard() {
-        if (node != nullptr) {
-            node->Release(1);
-        }
-    }
-    NodeGuard(const NodeGuard&) = delete;
-    NodeGuard& operator=(const NodeGuard&) = delete;
-};
-
-// The parser object, released once.
-struct ParserGuard {
-    hubabi::IConfigParser* parser;
-    explicit ParserGuard(hubabi::IConfigParser* p) : parser(p) {}
-    ~ParserGuard() {
-        if (parser != nullptr) {
-            parser->Release(1);
-        }
-    }
-    ParserGuard(const ParserGuard&) = delete;
-    ParserGuard& operator=(const ParserGuard&) = delete;
-};
+// The library's entry points for the records; the fallbacks stand in for missing ones.
+const HubEntryPoints& Hub() {
+    return hublibrary::Entries();
+}
 
 const uint8_t* Bytes(const QByteArray& data) {
     return data.isEmpty() ? nullptr : reinterpret_cast<const uint8_t*>(data.constData());
@@ -111,9 +89,8 @@ void CDeviceData::ValidateAndSetDeviceData(int deviceType) {
     }
     TopologyStateFromNode(deviceType);
     LabelFromNode();
-    const HubEntryPoints& entries = hublibrary::Entries();
     if (deviceType == hubabi::kDeviceTypeHub && Store().IsItemHub(nodeIndex_) &&
-        entries.IsNewDevice != nullptr && entries.IsNewDevice(controller_, device_) == 1) {
+        Hub().IsNewDevice(controller_, device_) == 1) {
         log.Log(2,
                 "DEBUG : NEW DEVICE mCtrl = %u, nID = %u, Topology = %s, mIndex = %d, stMode = %d",
                 static_cast<unsigned>(controller_), static_cast<unsigned>(device_),
@@ -131,9 +108,7 @@ void CDeviceData::ValidateAndModifyDeviceData(int deviceType) {
         TopologyStateFromNode(deviceType);
     }
     LabelFromNode();
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (deviceType == hubabi::kDeviceTypeHub && entries.IsNewDevice != nullptr &&
-        entries.IsNewDevice(controller_, device_) == 1) {
+    if (deviceType == hubabi::kDeviceTypeHub && Hub().IsNewDevice(controller_, device_) == 1) {
         PushNodeSettings(false);
     }
 }
@@ -142,33 +117,22 @@ int CDeviceData::GetStorageMode() {
     CLogger log("CDeviceData::GetStorageMode");
     log.Log(2, "DEBUG : GETSTORAGEMODE mCtrl = %u, nDev = %u", static_cast<unsigned>(controller_),
             static_cast<unsigned>(device_));
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() == nullptr || entries.GetStorageMode == nullptr) {
-        return kMemoryNone;
-    }
-    return entries.GetStorageMode(controller_, device_);
+    return Hub().GetStorageMode(controller_, device_);
 }
 
 int CDeviceData::SetStorageMode(int mode) {
     CLogger log("CDeviceData::SetStorageMode");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() == nullptr || entries.SetStorageMode == nullptr) {
-        return 2;
-    }
-    return entries.SetStorageMode(controller_, device_, mode);
+    return Hub().SetStorageMode(controller_, device_, mode);
 }
 
 void CDeviceData::SetValidationMethod(int method) {
     CLogger log("CDeviceData::SetValidationMethod");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() != nullptr && entries.SetValidationMethod != nullptr) {
-        entries.SetValidationMethod(controller_, device_, method);
-    }
+    Hub().SetValidationMethod(controller_, device_, method);
 }
 
 int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& serial) {
     CLogger log("CDeviceData::SetConfigBlock");
-    if (hublibrary::Handle() == nullptr || GetDeviceType() != hubabi::kDeviceTypeHub) {
+    if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
         return 0;
     }
     const QString fileName = StripSpaces(GetConfigFile());
@@ -186,15 +150,16 @@ int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& seri
         std::vector<char16_t> serialUnits(Utf16(serial), Utf16(serial) + serial.size() + 1);
         const auto serialLength = static_cast<int32_t>(serial.size());
         const auto size = static_cast<uint32_t>(data.size());
-        ParserGuard parser(createParser(Bytes(data), size, serialUnits.data(), serialLength, 0));
-        if (parser.parser == nullptr) {
+        const OwnedParser parser(
+            createParser(Bytes(data), size, serialUnits.data(), serialLength, 0));
+        if (parser == nullptr) {
             return kParserFailed;
         }
-        parser.parser->BuildBlock(Bytes(data), size, serialUnits.data(), serialLength);
-        const uint32_t blockSize = parser.parser->GetBlockSize();
+        parser->BuildBlock(Bytes(data), size, serialUnits.data(), serialLength);
+        const uint32_t blockSize = parser->GetBlockSize();
         QByteArray block(static_cast<qsizetype>(blockSize), '\0');
         const int32_t copied =
-            parser.parser->CopyBlock(blockSize, reinterpret_cast<uint8_t*>(block.data()));
+            parser->CopyBlock(blockSize, reinterpret_cast<uint8_t*>(block.data()));
         if (copied < 0 || static_cast<uint32_t>(copied) > blockSize) {
             log.Log(2, "The parser built no block (%d)", copied);
             return kParserFailed;
@@ -205,17 +170,13 @@ int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& seri
 
     log.Log(2, "CFG BLOCK SET at ct - %u,  dev - %u", static_cast<unsigned>(controller_),
             static_cast<unsigned>(device_));
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (entries.SetConfigurationBlock == nullptr) {
-        return kExportMissing;
-    }
-    return entries.SetConfigurationBlock(controller_, device_, Bytes(data),
-                                         static_cast<uint32_t>(data.size()));
+    return Hub().SetConfigurationBlock(controller_, device_, Bytes(data),
+                                       static_cast<uint32_t>(data.size()));
 }
 
 int CDeviceData::SetSPIFwImage() {
     CLogger log("CDeviceData::SetSPIFwImage");
-    if (hublibrary::Handle() == nullptr || GetDeviceType() != hubabi::kDeviceTypeHub) {
+    if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
         return kNoHubForImage;
     }
     const QString fileName = StripSpaces(GetConfigFile());
@@ -227,12 +188,8 @@ int CDeviceData::SetSPIFwImage() {
         }
         log.Log(2, "FwImageSize is %d", static_cast<int>(data.size()));
     }
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (entries.SetFirmwarImage == nullptr) {
-        return kExportMissing;
-    }
-    return entries.SetFirmwarImage(controller_, device_, Bytes(data),
-                                   static_cast<uint32_t>(data.size()));
+    return Hub().SetFirmwarImage(controller_, device_, Bytes(data),
+                                 static_cast<uint32_t>(data.size()));
 }
 
 bool CDeviceData::ReadNodeFile(const QString& fileName, QByteArray& data) {
@@ -250,27 +207,17 @@ bool CDeviceData::ReadNodeFile(const QString& fileName, QByteArray& data) {
 
 int CDeviceData::GetHubStatus() {
     CLogger log("CDeviceData::GetHubStatus");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() == nullptr || entries.GetHubStatus == nullptr) {
-        return hubabi::kStatusNewUnprogrammed;
-    }
-    return entries.GetHubStatus(controller_, device_);
+    return Hub().GetHubStatus(controller_, device_);
 }
 
 void CDeviceData::SetProgramRequired() {
     CLogger log("CDeviceData::SetProgramRequired");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() != nullptr && entries.SetProgrammingRequired != nullptr) {
-        entries.SetProgrammingRequired(controller_, device_, 0);
-    }
+    Hub().SetProgrammingRequired(controller_, device_, 0);
 }
 
 void CDeviceData::SetProgrammingRequired(bool required) {
     CLogger log("CDeviceData::SetProgrammingRequired");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() != nullptr && entries.SetProgrammingRequired != nullptr) {
-        entries.SetProgrammingRequired(controller_, device_, required ? 1 : 0);
-    }
+    Hub().SetProgrammingRequired(controller_, device_, required ? 1 : 0);
     if (nodeIndex_ >= 0) {
         Store().SetProgramRequiredOption(nodeIndex_, required);
     }
@@ -287,11 +234,8 @@ int CDeviceData::GetDeviceType() {
     if (tree == nullptr) {
         return hubabi::kDeviceTypeUnknown;
     }
-    NodeGuard node(tree->GetDevice(controller_, device_));
-    if (node.node == nullptr) {
-        return hubabi::kDeviceTypeUnknown;
-    }
-    return node.node->GetType();
+    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    return node != nullptr ? node->GetType() : hubabi::kDeviceTypeUnknown;
 }
 
 QString CDeviceData::GetDeviceName() {
@@ -300,15 +244,15 @@ QString CDeviceData::GetDeviceName() {
     if (tree == nullptr) {
         return QString();
     }
-    NodeGuard node(tree->GetDevice(controller_, device_));
-    if (node.node == nullptr) {
+    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    if (node == nullptr) {
         return QString();
     }
-    if (node.node->GetType() != hubabi::kDeviceTypeHub) {
-        return FromUtf16(node.node->GetDescription());
+    if (node->GetType() != hubabi::kDeviceTypeHub) {
+        return FromUtf16(node->GetDescription());
     }
     hublibrary::SetLastDetectedPartType(kPartNotRecognized);
-    const HubIdentity identity = IdentifyHub(FromUtf16(node.node->GetInstanceId()));
+    const HubIdentity identity = IdentifyHub(FromUtf16(node->GetInstanceId()));
     hublibrary::SetLastDetectedPartType(identity.partType);
     return identity.name;
 }
@@ -319,50 +263,48 @@ QString CDeviceData::GetDeviceInstanceID() {
     if (tree == nullptr) {
         return QString();
     }
-    NodeGuard node(tree->GetDevice(controller_, device_));
-    return node.node != nullptr ? FromUtf16(node.node->GetInstanceId()) : QString();
+    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    return node != nullptr ? FromUtf16(node->GetInstanceId()) : QString();
+}
+
+std::optional<std::array<uint8_t, 16>> CDeviceData::ReadUuid() {
+    if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
+        return std::nullopt;
+    }
+    std::array<uint8_t, 16> uuid{};
+    if (Hub().GetUUID(controller_, device_, uuid.data(), static_cast<uint32_t>(uuid.size())) < 0) {
+        return std::nullopt;
+    }
+    return uuid;
 }
 
 QString CDeviceData::GetSerialFromUUID() {
     CLogger log("CDeviceData::GetSerialFromUUID");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() == nullptr || entries.GetUUID == nullptr ||
-        GetDeviceType() != hubabi::kDeviceTypeHub) {
-        return QString();
-    }
-    uint8_t uuid[16] = {};
-    if (entries.GetUUID(controller_, device_, uuid, sizeof uuid) < 0) {
+    const std::optional<std::array<uint8_t, 16>> uuid = ReadUuid();
+    if (!uuid) {
         return QString();
     }
     QString serial;
-    for (int i = 11; i < 16; ++i) {
-        serial += QStringLiteral("%1").arg(uuid[i], 2, 16, QLatin1Char('0'));
+    for (std::size_t i = 11; i < uuid->size(); ++i) {
+        serial += QStringLiteral("%1").arg((*uuid)[i], 2, 16, QLatin1Char('0'));
     }
     return serial;
 }
 
 QString CDeviceData::GetUUIDText() {
     CLogger log("CDeviceData::GetUUIDText");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() == nullptr || entries.GetUUID == nullptr ||
-        GetDeviceType() != hubabi::kDeviceTypeHub) {
+    const std::optional<std::array<uint8_t, 16>> uuid = ReadUuid();
+    if (!uuid) {
         return QString();
     }
-    uint8_t uuid[16] = {};
-    if (entries.GetUUID(controller_, device_, uuid, sizeof uuid) < 0) {
-        return QString();
-    }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(uuid), sizeof uuid).toHex())
-        .toUpper();
+    const QByteArray bytes(reinterpret_cast<const char*>(uuid->data()),
+                           static_cast<qsizetype>(uuid->size()));
+    return QString::fromLatin1(bytes.toHex()).toUpper();
 }
 
 bool CDeviceData::IsSafeToRemove() {
     CLogger log("CDeviceData::IsSafeToRemove");
-    const HubEntryPoints& entries = hublibrary::Entries();
-    if (hublibrary::Handle() == nullptr || entries.CanDeviceBeRemoved == nullptr) {
-        return false;
-    }
-    return entries.CanDeviceBeRemoved(controller_, device_) != 0;
+    return Hub().CanDeviceBeRemoved(controller_, device_) != 0;
 }
 
 void CDeviceData::StoreTopologyLabel() {

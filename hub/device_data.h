@@ -2,9 +2,27 @@
 // the position to its topology node and wraps every per-device call into the hub library.
 #pragma once
 
+#include "hub/hub_abi.h"
 #include "hub/parser_abi.h"
+#include "topology/tcf_item.h"
 
 #include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// A node's memory type is handed to the library as its storage mode, and the modes the library
+// reports are compared with memory types: the two numberings are one.
+constexpr bool SameNumber(MemoryType memory, hubabi::StorageMode mode) {
+    return static_cast<int>(memory) == static_cast<int>(mode);
+}
+static_assert(SameNumber(kMemorySpiPartialCfg, hubabi::kStorageSpiPartialCfg));
+static_assert(SameNumber(kMemorySpiCopyFromOtp, hubabi::kStorageSpiCopyFromOtp));
+static_assert(SameNumber(kMemorySpi, hubabi::kStorageSpi));
+static_assert(SameNumber(kMemoryOtp, hubabi::kStorageOtp));
+static_assert(SameNumber(kMemoryNone, hubabi::kStorageNone));
+static_assert(kMemoryTypeCount == hubabi::kStorageNone + 1);
 
 // Topology states of a record.
 enum TopologyState : int {
@@ -19,7 +37,6 @@ public:
     static constexpr int kNoHubForImage = -6;        // no library or not a hub (image)
     static constexpr int kFileUnreadable = -100;     // the node's file cannot be read whole
     static constexpr int kParserFailed = -101;       // the parser built no block
-    static constexpr int kExportMissing = -102;      // the library lacks the export
     static constexpr qint64 kMaxFileSize = 64 << 20; // larger files are refused
 
     CDeviceData(int controller, int device, const QString& internalPortName);
@@ -33,10 +50,10 @@ public:
 
     // Library calls for this position.
     int GetStorageMode();
-    int SetStorageMode(int mode);
+    [[nodiscard]] int SetStorageMode(int mode);
     void SetValidationMethod(int method);
-    int SetConfigBlock(CreateParserFn createParser, const QString& serial);
-    int SetSPIFwImage();
+    [[nodiscard]] int SetConfigBlock(CreateParserFn createParser, const QString& serial);
+    [[nodiscard]] int SetSPIFwImage();
     // "<file>: <reason>" for the node's file that the last SetConfigBlock or SetSPIFwImage
     // could not read (kFileUnreadable).
     QString FileProblem() const { return fileProblem_; }
@@ -72,20 +89,22 @@ public:
     // Serial scheme of the node.
     int SetSerialScheme(const QString& alpha, const QString& start, const QString& max,
                         int increment, const QString& current);
-    int ValidateSerial() const;
-    int GetSerialString(QString& serial) const;
+    [[nodiscard]] int ValidateSerial() const;
+    [[nodiscard]] int GetSerialString(QString& serial) const;
     int AdvanceSerial();
 
     // The library handle shared by every record.
-    static bool SetLibraryHandle();
+    [[nodiscard]] static bool SetLibraryHandle();
     static void FreeLibraryHandle();
 
 private:
+    // The 16 bytes of the hub's UUID; nothing when it is no hub or they cannot be read.
+    std::optional<std::array<uint8_t, 16>> ReadUuid();
     void CreateNode();
     void TopologyStateFromNode(int deviceType);
     void LabelFromNode();
     void PushNodeSettings(bool requireStorageModeAccepted);
-    bool ReadNodeFile(const QString& fileName, QByteArray& data);
+    [[nodiscard]] bool ReadNodeFile(const QString& fileName, QByteArray& data);
 
     QString portName_;
     int nodeIndex_ = -1;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace hubabi {
 
@@ -131,55 +132,81 @@ protected:
 // The notification callback: runs on a library thread.
 using NotificationCallback = bool (*)(void* data, int32_t eventCode);
 
+// What the tool answers in place of an export the library lacks (see HUBABI_EXPORTS): a
+// failure for the calls whose 0 means success, 2 for SetStorageMode, and nothing for a call
+// without result.
+inline constexpr int32_t kResultExportMissing = -102;
+inline constexpr int32_t kResultStorageModeNotSet = 2;
+struct NoAnswer {};
+inline constexpr NoAnswer kNoAnswer{};
+
 } // namespace hubabi
 
-// The exports, as plain C calls. Function pointer types carry the same names with a Fn suffix.
+// Every export, in the order of the library's table: X(name, result, parameters, fallback).
+// The list gives the names, the function pointer types (the name with a Fn suffix) and the
+// tool's binding; the fallback is what the binding answers in place of an export the library
+// lacks, the same answer the tool gives without a library.
+// clang-format off
+#define HUBABI_EXPORTS(X)                                                                          \
+    X(CreateDeviceTreeUI, hubabi::IDeviceTree*, (), nullptr)                                       \
+    X(FinishedUsingDeviceTreeUI, void, (), hubabi::kNoAnswer)                                      \
+    X(RegisterNotificationCallback, void, (hubabi::NotificationCallback callback),                 \
+      hubabi::kNoAnswer)                                                                           \
+    X(IsProgrammerManagerRunning, int32_t, (), 0)                                                  \
+    X(StartProgrammerManager, int32_t, (int32_t once), hubabi::kResultExportMissing)               \
+    X(StopProgrammerManager, int32_t, (), hubabi::kResultExportMissing)                            \
+    X(GetStorageMode, int32_t, (int32_t controller, int32_t device), hubabi::kStorageNone)         \
+    X(SetStorageMode, int32_t, (int32_t controller, int32_t device, int32_t mode),                 \
+      hubabi::kResultStorageModeNotSet)                                                            \
+    X(SetValidationMethod, void, (int32_t controller, int32_t device, int32_t method),             \
+      hubabi::kNoAnswer)                                                                           \
+    X(SetConfigurationBlock, int32_t,                                                              \
+      (int32_t controller, int32_t device, const uint8_t* bytes, uint32_t size),                   \
+      hubabi::kResultExportMissing)                                                                \
+    X(SetFirmwarImage, int32_t,                                                                    \
+      (int32_t controller, int32_t device, const uint8_t* bytes, uint32_t size),                   \
+      hubabi::kResultExportMissing)                                                                \
+    X(GetHubStatus, int32_t, (int32_t controller, int32_t device), hubabi::kStatusNewUnprogrammed) \
+    X(SetProgrammingRequired, void, (int32_t controller, int32_t device, int32_t flag),            \
+      hubabi::kNoAnswer)                                                                           \
+    X(GetUUID, int32_t,                                                                            \
+      (int32_t controller, int32_t device, uint8_t* buffer, int32_t bufferSize),                   \
+      hubabi::kResultExportMissing)                                                                \
+    X(CanDeviceBeRemoved, int32_t, (int32_t controller, int32_t device), 0)                        \
+    X(IsNewDevice, int32_t, (int32_t controller, int32_t device), 0)                               \
+    X(GetDeviceIndicesUI, int32_t,                                                                 \
+      (const char16_t* devicePath, int32_t* controller, int32_t* device), 0)                       \
+    X(DumpOTP, void,                                                                               \
+      (const char16_t* devicePath, int32_t pathLength, const char16_t* deviceName,                 \
+       const char16_t* portName),                                                                  \
+      hubabi::kNoAnswer)
+// clang-format on
+
+// The exports, as plain C calls: CreateDeviceTreeUIFn and so on.
 extern "C" {
-using CreateDeviceTreeUIFn = hubabi::IDeviceTree* (*)();
-using FinishedUsingDeviceTreeUIFn = void (*)();
-using RegisterNotificationCallbackFn = void (*)(hubabi::NotificationCallback callback);
-using IsProgrammerManagerRunningFn = int32_t (*)();
-using StartProgrammerManagerFn = int32_t (*)(int32_t once);
-using StopProgrammerManagerFn = int32_t (*)();
-using GetStorageModeFn = int32_t (*)(int32_t controller, int32_t device);
-using SetStorageModeFn = int32_t (*)(int32_t controller, int32_t device, int32_t mode);
-using SetValidationMethodFn = void (*)(int32_t controller, int32_t device, int32_t method);
-using SetConfigurationBlockFn = int32_t (*)(int32_t controller, int32_t device,
-                                            const uint8_t* bytes, uint32_t size);
-using SetFirmwarImageFn = int32_t (*)(int32_t controller, int32_t device, const uint8_t* bytes,
-                                      uint32_t size);
-using GetHubStatusFn = int32_t (*)(int32_t controller, int32_t device);
-using SetProgrammingRequiredFn = void (*)(int32_t controller, int32_t device, int32_t flag);
-using GetUUIDFn = int32_t (*)(int32_t controller, int32_t device, uint8_t* buffer,
-                              int32_t bufferSize);
-using CanDeviceBeRemovedFn = int32_t (*)(int32_t controller, int32_t device);
-using IsNewDeviceFn = int32_t (*)(int32_t controller, int32_t device);
-using GetDeviceIndicesUIFn = int32_t (*)(const char16_t* devicePath, int32_t* controller,
-                                         int32_t* device);
-using DumpOTPFn = void (*)(const char16_t* devicePath, int32_t pathLength,
-                           const char16_t* deviceName, const char16_t* portName);
+#define HUBABI_FUNCTION_TYPE(name, result, parameters, fallback)                                   \
+    using name##Fn = result(*) parameters;
+HUBABI_EXPORTS(HUBABI_FUNCTION_TYPE)
+#undef HUBABI_FUNCTION_TYPE
 }
 
 namespace hubabi {
-// Every export name, in the order of the library's table; loaders and tests iterate it.
-inline constexpr const char* kExportNames[] = {
-    "CreateDeviceTreeUI",
-    "FinishedUsingDeviceTreeUI",
-    "RegisterNotificationCallback",
-    "IsProgrammerManagerRunning",
-    "StartProgrammerManager",
-    "StopProgrammerManager",
-    "GetStorageMode",
-    "SetStorageMode",
-    "SetValidationMethod",
-    "SetConfigurationBlock",
-    "SetFirmwarImage",
-    "GetHubStatus",
-    "SetProgrammingRequired",
-    "GetUUID",
-    "CanDeviceBeRemoved",
-    "IsNewDevice",
-    "GetDeviceIndicesUI",
-    "DumpOTP",
+
+// The exports by name, in table order.
+enum class Export : std::size_t {
+#define HUBABI_EXPORT_ENUMERATOR(name, result, parameters, fallback) name,
+    HUBABI_EXPORTS(HUBABI_EXPORT_ENUMERATOR)
+#undef HUBABI_EXPORT_ENUMERATOR
 };
+inline constexpr const char* kExportNames[] = {
+#define HUBABI_EXPORT_NAME(name, result, parameters, fallback) #name,
+    HUBABI_EXPORTS(HUBABI_EXPORT_NAME)
+#undef HUBABI_EXPORT_NAME
+};
+inline constexpr std::size_t kExportCount = std::size(kExportNames);
+
+inline constexpr const char* ExportName(Export e) {
+    return kExportNames[static_cast<std::size_t>(e)];
+}
+
 } // namespace hubabi

@@ -2,12 +2,12 @@
 
 #include "topology/tcf_item.h"
 
+#include <memory>
+
 namespace {
 
 struct HubLibraryState {
-    std::unique_ptr<LoadedLibrary> handle;
-    HubEntryPoints entries;
-    hubabi::IDeviceTree* currentTree = nullptr;
+    std::unique_ptr<HubBinding> binding;
     int lastDetectedPartType = kPartNotRecognized;
 };
 
@@ -18,73 +18,31 @@ HubLibraryState& State() {
 
 } // namespace
 
-HubEntryPoints HubEntryPoints::Resolve(const LoadedLibrary& library) {
-    HubEntryPoints e;
-    e.CreateDeviceTreeUI = library.Resolve<CreateDeviceTreeUIFn>("CreateDeviceTreeUI");
-    e.FinishedUsingDeviceTreeUI =
-        library.Resolve<FinishedUsingDeviceTreeUIFn>("FinishedUsingDeviceTreeUI");
-    e.RegisterNotificationCallback =
-        library.Resolve<RegisterNotificationCallbackFn>("RegisterNotificationCallback");
-    e.IsProgrammerManagerRunning =
-        library.Resolve<IsProgrammerManagerRunningFn>("IsProgrammerManagerRunning");
-    e.StartProgrammerManager = library.Resolve<StartProgrammerManagerFn>("StartProgrammerManager");
-    e.StopProgrammerManager = library.Resolve<StopProgrammerManagerFn>("StopProgrammerManager");
-    e.GetStorageMode = library.Resolve<GetStorageModeFn>("GetStorageMode");
-    e.SetStorageMode = library.Resolve<SetStorageModeFn>("SetStorageMode");
-    e.SetValidationMethod = library.Resolve<SetValidationMethodFn>("SetValidationMethod");
-    e.SetConfigurationBlock = library.Resolve<SetConfigurationBlockFn>("SetConfigurationBlock");
-    e.SetFirmwarImage = library.Resolve<SetFirmwarImageFn>("SetFirmwarImage");
-    e.GetHubStatus = library.Resolve<GetHubStatusFn>("GetHubStatus");
-    e.SetProgrammingRequired = library.Resolve<SetProgrammingRequiredFn>("SetProgrammingRequired");
-    e.GetUUID = library.Resolve<GetUUIDFn>("GetUUID");
-    e.CanDeviceBeRemoved = library.Resolve<CanDeviceBeRemovedFn>("CanDeviceBeRemoved");
-    e.IsNewDevice = library.Resolve<IsNewDeviceFn>("IsNewDevice");
-    e.GetDeviceIndicesUI = library.Resolve<GetDeviceIndicesUIFn>("GetDeviceIndicesUI");
-    e.DumpOTP = library.Resolve<DumpOTPFn>("DumpOTP");
-    return e;
-}
-
 namespace hublibrary {
-
-LoadedLibrary* Handle() {
-    return State().handle.get();
-}
 
 bool TakeHandle() {
     HubLibraryState& state = State();
-    if (state.handle == nullptr) {
-        auto library = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kLibraryName));
-        if (!library->Load()) {
-            return false;
-        }
-        state.entries = HubEntryPoints::Resolve(*library);
-        state.handle = std::move(library);
+    if (state.binding == nullptr) {
+        state.binding = HubBinding::Load();
     }
-    return true;
+    return state.binding != nullptr;
 }
 
 void DropHandle() {
-    HubLibraryState& state = State();
-    state.handle.reset(); // a handle's destructor leaves the library loaded
-    state.entries = HubEntryPoints{};
-    state.currentTree = nullptr;
+    State().binding.reset(); // a binding's destructor leaves the library loaded
 }
 
 const HubEntryPoints& Entries() {
-    return State().entries;
+    return HubBinding::EntriesOf(State().binding.get());
 }
 
-hubabi::IDeviceTree* CurrentDeviceTree() {
-    return State().currentTree;
+QString MissingTreeEntryPoint() {
+    const HubBinding* binding = State().binding.get();
+    return binding != nullptr ? binding->MissingTreeEntryPoint() : QString();
 }
 
 hubabi::IDeviceTree* FetchDeviceTree() {
-    HubLibraryState& state = State();
-    if (state.handle == nullptr || state.entries.CreateDeviceTreeUI == nullptr) {
-        return nullptr;
-    }
-    state.currentTree = state.entries.CreateDeviceTreeUI();
-    return state.currentTree;
+    return Entries().CreateDeviceTreeUI();
 }
 
 int LastDetectedPartType() {

@@ -46,7 +46,7 @@ QString ResolveLibraryPath(const QString& originalName) {
 } // namespace libraryloader
 
 LoadedLibrary::LoadedLibrary(const QString& originalName)
-    : originalName_(originalName), library_(libraryloader::ResolveLibraryPath(originalName)) {}
+    : library_(libraryloader::ResolveLibraryPath(originalName)) {}
 
 LoadedLibrary::~LoadedLibrary() = default; // the library stays loaded; shared with other handles
 
@@ -69,19 +69,6 @@ QFunctionPointer LoadedLibrary::ResolveAddress(const char* name) const {
         return nullptr;
     }
     return library_.resolve(name);
-}
-
-QString LoadedLibrary::FirstMissingExport(std::initializer_list<const char*> names) const {
-    for (const char* name : names) {
-        if (ResolveAddress(name) == nullptr) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return QString();
-}
-
-QString LoadedLibrary::Path() const {
-    return library_.fileName();
 }
 
 QString LoadedLibrary::ErrorString() const {

@@ -7,8 +7,6 @@
 #include <QLibrary>
 #include <QString>
 
-#include <initializer_list>
-
 namespace libraryloader {
 
 // "TessaroKDXLib.dll" -> "libTessaroKDXLib.so" (the platform's file name of the library).
@@ -28,7 +26,7 @@ public:
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-    bool Load();
+    [[nodiscard]] bool Load();
     bool IsLoaded() const;
     void Unload();
 
@@ -39,14 +37,18 @@ public:
     }
     QFunctionPointer ResolveAddress(const char* name) const;
 
-    // The first of `names` the library does not export (empty when it exports them all).
-    QString FirstMissingExport(std::initializer_list<const char*> names) const;
-
-    QString OriginalName() const { return originalName_; }
-    QString Path() const;
     QString ErrorString() const;
 
 private:
-    QString originalName_;
     mutable QLibrary library_;
+};
+
+// A library loaded for the length of one operation: unloaded when it goes, whichever way the
+// operation ends (the handles of others keep it loaded).
+class ScopedLibrary final : public LoadedLibrary {
+public:
+    using LoadedLibrary::LoadedLibrary;
+    ~ScopedLibrary() { Unload(); }
+    ScopedLibrary(const ScopedLibrary&) = delete;
+    ScopedLibrary& operator=(const ScopedLibrary&) = delete;
 };

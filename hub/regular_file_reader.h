@@ -8,4 +8,5 @@
 
 // Reads `path` into `data`; false with the reason (an operator-facing text) in `problem`
 // when it is not a regular file, cannot be opened or read, or is larger than `maxSize`.
-bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& data, QString& problem);
+[[nodiscard]] bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& data,
+                                   QString& problem);

@@ -104,7 +104,7 @@ void SerialLedger::Open(const QString& devicePath, Attempt attempt) {
     if (earlier != open_.end()) {
         // A board that never reported before it came again: its number is skipped.
         SettleRow(earlier->second, QString::fromLatin1(outcome::kSkipped),
-                  earlier->second.taken ? QString::fromLatin1(serialstate::kSkipped) : QString(),
+                  earlier->second.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
                   std::nullopt, QString());
     }
     open_[key] = std::move(attempt);
@@ -135,6 +135,7 @@ SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
     Attempt opened;
     opened.topology = node.topology;
     opened.taken = taken;
+    opened.hasSerial = true;
     // Recorded as reserved before the number reaches the library: a tool killed from here on
     // leaves a row the next start marks interrupted.
     opened.row = ReserveRow(attempt, taken.serial, SchemeOf(node));
@@ -145,13 +146,14 @@ SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
 void SerialLedger::Reserve(const AttemptInfo& attempt, const QString& serial) {
     Attempt opened;
     opened.topology = attempt.position;
+    opened.hasSerial = !serial.isEmpty();
     opened.row = ReserveRow(attempt, serial, QString());
     Open(attempt.devicePath, std::move(opened));
 }
 
 QString SerialLedger::GiveBack(const Attempt& attempt, std::optional<GiveBackProblem>* problem) {
-    if (!attempt.taken) {
-        return QString(); // no counter number: nothing to give back
+    if (!attempt.taken) { // no counter number: nothing to give back
+        return attempt.hasSerial ? QString::fromLatin1(serialstate::kNotUsed) : QString();
     }
     const int index = store_.GetTcfItem(attempt.topology);
     if (index < 0 || counters_ == nullptr) {
@@ -205,8 +207,7 @@ bool SerialLedger::Settle(const QString& devicePath, int status, const QString& 
     open_.erase(it);
     if (IsSuccessStatus(status)) {
         SettleRow(attempt, QString::fromLatin1(outcome::kPassed),
-                  attempt.taken || attempt.row ? QString::fromLatin1(serialstate::kProgrammed)
-                                               : QString(),
+                  attempt.hasSerial ? QString::fromLatin1(serialstate::kProgrammed) : QString(),
                   status, statusText);
         return true;
     }
@@ -222,7 +223,7 @@ void SerialLedger::Leave(const QString& devicePath) {
         return;
     }
     SettleRow(it->second, QString::fromLatin1(outcome::kSkipped),
-              it->second.taken ? QString::fromLatin1(serialstate::kSkipped) : QString(),
+              it->second.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
               std::nullopt, QString());
     open_.erase(it);
 }
@@ -230,7 +231,7 @@ void SerialLedger::Leave(const QString& devicePath) {
 bool SerialLedger::EndRun(QString* problem) {
     for (const auto& [key, attempt] : open_) {
         SettleRow(attempt, QString::fromLatin1(outcome::kSkipped),
-                  attempt.taken ? QString::fromLatin1(serialstate::kSkipped) : QString(),
+                  attempt.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
                   std::nullopt, QString());
     }
     open_.clear();

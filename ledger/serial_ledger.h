@@ -89,7 +89,8 @@ private:
     struct Attempt {
         QString topology;
         std::optional<qint64> row; // the record's row, when it could be written
-        std::optional<SerialTaken> taken;
+        std::optional<SerialTaken> taken; // a counter scheme's number
+        bool hasSerial = false;           // any serial number went into the block
     };
 
     void Open(const QString& devicePath, Attempt attempt);

@@ -11,6 +11,7 @@ namespace durable {
 
 // Replaces `path` with `bytes`. False (with the system's reason in *error) when any step
 // failed; the old file is then untouched.
-bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+[[nodiscard]] bool ReplaceFile(const QString& path, const QByteArray& bytes,
+                               QString* error = nullptr);
 
 } // namespace durable

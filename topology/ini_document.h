@@ -50,7 +50,7 @@ public:
     // Reads and parses `path`. A file that does not exist gives an empty document and
     // kMissing; one that exists but cannot be read, is no regular file or is larger than
     // kMaxFileSize gives an empty document, kFailed and the reason in *error.
-    ReadStatus Read(const QString& path, QString* error = nullptr);
+    [[nodiscard]] ReadStatus Read(const QString& path, QString* error = nullptr);
 
     int SectionCount() const { return static_cast<int>(sections_.size()); }
     // The section's name as it stands in the file (blanks trimmed). Like every view the
@@ -92,7 +92,7 @@ public:
     QByteArray ToBytes() const;
     // Replaces `path` atomically (a temporary file in the same folder, then a rename). On
     // failure the old file stays as it was and *error holds the reason.
-    bool Write(const QString& path, QString* error = nullptr) const;
+    [[nodiscard]] bool Write(const QString& path, QString* error = nullptr) const;
 
 private:
     enum class LineEnd : std::uint8_t { kNone, kLf, kCr, kCrLf };

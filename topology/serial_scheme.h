@@ -51,8 +51,9 @@ QString SerialSchemeKey(const QString& alpha, const QString& start, const QStrin
 
 // Validates a scheme; the first failing test decides the code. A negative increment is
 // refused like 0 (only a hand-edited file can hold one).
-int ValidateSerialParams(const QString& alpha, const QString& start, const QString& max,
-                         const QString& current, int increment, bool hex);
+[[nodiscard]] int ValidateSerialParams(const QString& alpha, const QString& start,
+                                       const QString& max, const QString& current, int increment,
+                                       bool hex);
 
 struct SerialAdvanceResult {
     int result = 0;  // 1 when the value already was "DONE", else 0

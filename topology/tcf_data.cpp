@@ -323,7 +323,8 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
 
 QString CTCFData::GetTopologyVersion(const QString& file) {
     ini::IniDocument document;
-    document.Read(file);
+    // A file that is missing or cannot be read holds no version: the empty document says so.
+    static_cast<void>(document.Read(file));
     const std::optional<std::string_view> version =
         document.Value(tcf::kHeaderSection, tcf::kVersionKey);
     if (!version) {

@@ -81,12 +81,13 @@ public:
     void ClearTopology();
     // Appends the nodes of `file`. A section whose name repeats an earlier one is skipped;
     // its name goes to *repeatedSections.
-    bool LoadTopology(const QString& file, QStringList* repeatedSections = nullptr);
+    [[nodiscard]] bool LoadTopology(const QString& file, QStringList* repeatedSections = nullptr);
     // Writes Header and every node marked by SetSaveStatus into a new file that replaces
     // `file` atomically and durably, under the file's lock. A node whose scheme the file
     // already holds with a counter further along keeps the stored counter. False (with the reason
     // in *error) when nothing was written.
-    bool SaveTopology(const QString& file, const QString& version, TcfWriteError* error = nullptr);
+    [[nodiscard]] bool SaveTopology(const QString& file, const QString& version,
+                                    TcfWriteError* error = nullptr);
     // The "Version" of "Header", "0.0.0" when absent.
     static QString GetTopologyVersion(const QString& file);
     // Writes SERCURRENT of every hub node with a serial scheme into `file`, changing nothing
@@ -95,7 +96,7 @@ public:
     // taken into the node instead. False (with the reason in *error) when the
     // file cannot be read or replaced or a counter cannot be written: nothing was written then.
     // True also when there was nothing to change.
-    bool SaveSerialCurrent(const QString& file, TcfWriteError* error = nullptr);
+    [[nodiscard]] bool SaveSerialCurrent(const QString& file, TcfWriteError* error = nullptr);
 
 private:
     std::vector<TcfItem> items_;

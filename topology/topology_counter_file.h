@@ -36,7 +36,7 @@ public:
     // Writes SERCURRENT of each node into its section and replaces the file durably, changing
     // nothing else in it. Nothing is written when a value cannot be stored (the reason in
     // *error) or when the file already holds these values.
-    bool Store(const std::vector<const TcfItem*>& nodes, TcfWriteError* error);
+    [[nodiscard]] bool Store(const std::vector<const TcfItem*>& nodes, TcfWriteError* error);
 
 private:
     QString file_;

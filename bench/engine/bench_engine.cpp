@@ -228,7 +228,10 @@ int main(int argc, char* argv[]) {
 
     TimingWindow window;
     CSheet sheet(window);
-    sheet.OnInitDialog();
+    if (!sheet.OnInitDialog()) {
+        std::fprintf(stderr, "bench_engine: the sheet did not start\n");
+        return 1;
+    }
     if (sheet.LoadTopologyFile(bench.topologyFile) != CSheet::LoadResult::Loaded ||
         !sheet.RequestActivePage(kProgrammerPage)) {
         std::fprintf(stderr, "bench_engine: the topology of the large bench did not load\n");

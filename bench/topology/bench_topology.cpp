@@ -120,7 +120,7 @@ int main() {
         for (std::size_t i = 0; i < std::size(kSizes); ++i) {
             loads[i].Add(BestMs(RepeatsFor(kSizes[i]), ThreadCpuMs, [&] {
                 store.ClearTopology();
-                store.LoadTopology(files[i]);
+                static_cast<void>(store.LoadTopology(files[i])); // the count below tells
             }));
             if (store.Count() != kSizes[i]) {
                 std::fprintf(stderr, "bench_topology: loaded %d of %d nodes\n", store.Count(),
@@ -144,7 +144,7 @@ int main() {
     for (int round = 0; round < kRounds; ++round) {
         ours.Add(BestMs(1, ThreadCpuMs, [&] {
             ini::IniDocument document;
-            document.Read(largest);
+            static_cast<void>(document.Read(largest)); // the count below tells
             ourSections = document.SectionCount();
         }));
         peer.Add(

@@ -83,22 +83,7 @@ void DumpOTP(const char16_t* devicePath, int32_t pathLength, const char16_t* dev
 }
 
 // Each export has exactly the type the tool resolves it as.
-static_assert(std::is_same_v<decltype(&CreateDeviceTreeUI), CreateDeviceTreeUIFn>);
-static_assert(std::is_same_v<decltype(&FinishedUsingDeviceTreeUI), FinishedUsingDeviceTreeUIFn>);
-static_assert(
-    std::is_same_v<decltype(&RegisterNotificationCallback), RegisterNotificationCallbackFn>);
-static_assert(std::is_same_v<decltype(&IsProgrammerManagerRunning), IsProgrammerManagerRunningFn>);
-static_assert(std::is_same_v<decltype(&StartProgrammerManager), StartProgrammerManagerFn>);
-static_assert(std::is_same_v<decltype(&StopProgrammerManager), StopProgrammerManagerFn>);
-static_assert(std::is_same_v<decltype(&GetStorageMode), GetStorageModeFn>);
-static_assert(std::is_same_v<decltype(&SetStorageMode), SetStorageModeFn>);
-static_assert(std::is_same_v<decltype(&SetValidationMethod), SetValidationMethodFn>);
-static_assert(std::is_same_v<decltype(&SetConfigurationBlock), SetConfigurationBlockFn>);
-static_assert(std::is_same_v<decltype(&SetFirmwarImage), SetFirmwarImageFn>);
-static_assert(std::is_same_v<decltype(&GetHubStatus), GetHubStatusFn>);
-static_assert(std::is_same_v<decltype(&SetProgrammingRequired), SetProgrammingRequiredFn>);
-static_assert(std::is_same_v<decltype(&GetUUID), GetUUIDFn>);
-static_assert(std::is_same_v<decltype(&CanDeviceBeRemoved), CanDeviceBeRemovedFn>);
-static_assert(std::is_same_v<decltype(&IsNewDevice), IsNewDeviceFn>);
-static_assert(std::is_same_v<decltype(&GetDeviceIndicesUI), GetDeviceIndicesUIFn>);
-static_assert(std::is_same_v<decltype(&DumpOTP), DumpOTPFn>);
+#define SIMHUB_CHECK_EXPORT_TYPE(name, result, parameters, fallback)                               \
+    static_assert(std::is_same_v<decltype(&name), name##Fn>, #name);
+HUBABI_EXPORTS(SIMHUB_CHECK_EXPORT_TYPE)
+#undef SIMHUB_CHECK_EXPORT_TYPE

@@ -1,6 +1,6 @@
-// A fake hub library for the loader tests: every export of the table as a trivial C call,
-// except the one named by FAKE_HUB_LACKS (when defined), so a test can see a missing export
-// named.
+// A fake hub library for the loader tests: every export of the table as a trivial C call.
+// With FAKE_HUB_LACKS_SOME it lacks some of them, so a test can see missing exports found and
+// stood in for.
 #include <cstdint>
 
 // The exports are declared nowhere else: that is the point of a fake.
@@ -13,13 +13,27 @@ FAKE_EXPORT void* CreateDeviceTreeUI() {
 }
 FAKE_EXPORT void FinishedUsingDeviceTreeUI() {}
 FAKE_EXPORT void RegisterNotificationCallback(void*) {}
-FAKE_EXPORT int32_t IsProgrammerManagerRunning() {
+FAKE_EXPORT int32_t StopProgrammerManager() {
     return 0;
+}
+FAKE_EXPORT int32_t SetFirmwarImage(int32_t, int32_t, const uint8_t*, uint32_t) {
+    return 0;
+}
+FAKE_EXPORT void SetProgrammingRequired(int32_t, int32_t, int32_t) {}
+FAKE_EXPORT int32_t IsNewDevice(int32_t, int32_t) {
+    return 0;
+}
+FAKE_EXPORT int32_t GetDeviceIndicesUI(const char16_t*, int32_t*, int32_t*) {
+    return 0;
+}
+
+// What FAKE_HUB_LACKS_SOME leaves out.
+#ifndef FAKE_HUB_LACKS_SOME
+// Answers other than the tool's fallbacks, so a test can tell them apart.
+FAKE_EXPORT int32_t IsProgrammerManagerRunning() {
+    return 1;
 }
 FAKE_EXPORT int32_t StartProgrammerManager(int32_t) {
-    return 0;
-}
-FAKE_EXPORT int32_t StopProgrammerManager() {
     return 0;
 }
 FAKE_EXPORT int32_t GetStorageMode(int32_t, int32_t) {
@@ -32,26 +46,15 @@ FAKE_EXPORT void SetValidationMethod(int32_t, int32_t, int32_t) {}
 FAKE_EXPORT int32_t SetConfigurationBlock(int32_t, int32_t, const uint8_t*, uint32_t) {
     return 0;
 }
-FAKE_EXPORT int32_t SetFirmwarImage(int32_t, int32_t, const uint8_t*, uint32_t) {
-    return 0;
-}
 FAKE_EXPORT int32_t GetHubStatus(int32_t, int32_t) {
-    return 0;
+    return 3;
 }
-FAKE_EXPORT void SetProgrammingRequired(int32_t, int32_t, int32_t) {}
 FAKE_EXPORT int32_t GetUUID(int32_t, int32_t, uint8_t*, int32_t) {
     return -1;
 }
 FAKE_EXPORT int32_t CanDeviceBeRemoved(int32_t, int32_t) {
     return 1;
 }
-FAKE_EXPORT int32_t IsNewDevice(int32_t, int32_t) {
-    return 0;
-}
-FAKE_EXPORT int32_t GetDeviceIndicesUI(const char16_t*, int32_t*, int32_t*) {
-    return 0;
-}
-#ifndef FAKE_HUB_LACKS_DUMPOTP
 FAKE_EXPORT void DumpOTP(const char16_t*, int32_t, const char16_t*, const char16_t*) {}
 #endif
 

@@ -1,9 +1,11 @@
 #include "hub/hub_abi.h"
+#include "hub/hub_binding.h"
 #include "hub/library_loader.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -51,16 +53,14 @@ TEST(LibraryLoaderTest, CompleteLibraryLoadsAndResolvesEveryExport) {
     for (const char* name : hubabi::kExportNames) {
         EXPECT_NE(library.ResolveAddress(name), nullptr) << name;
     }
-    EXPECT_TRUE(library.FirstMissingExport({"CreateDeviceTreeUI", "DumpOTP"}).isEmpty());
     EXPECT_EQ(library.Resolve<GetStorageModeFn>("GetStorageMode")(0, 0), 4);
 }
 
-TEST(LibraryLoaderTest, MissingExportIsNamedNotFatal) {
+TEST(LibraryLoaderTest, MissingExportIsAResult) {
     LoadedLibrary library(QStringLiteral("FakeHubLacking.dll"));
     ASSERT_TRUE(library.Load()) << library.ErrorString().toStdString();
     EXPECT_EQ(library.ResolveAddress("DumpOTP"), nullptr);
-    EXPECT_EQ(library.FirstMissingExport({"CreateDeviceTreeUI", "DumpOTP", "GetUUID"}),
-              QStringLiteral("DumpOTP"));
+    EXPECT_NE(library.ResolveAddress("CreateDeviceTreeUI"), nullptr);
 }
 
 TEST(LibraryLoaderTest, MissingLibraryIsAResult) {
@@ -69,8 +69,6 @@ TEST(LibraryLoaderTest, MissingLibraryIsAResult) {
     EXPECT_FALSE(library.IsLoaded());
     EXPECT_FALSE(library.ErrorString().isEmpty());
     EXPECT_EQ(library.ResolveAddress("CreateDeviceTreeUI"), nullptr);
-    EXPECT_EQ(library.FirstMissingExport({"CreateDeviceTreeUI"}),
-              QStringLiteral("CreateDeviceTreeUI"));
 }
 
 TEST(LibraryLoaderTest, EveryHandleReachesTheSameLibrary) {
@@ -84,6 +82,83 @@ TEST(LibraryLoaderTest, EveryHandleReachesTheSameLibrary) {
     first.Unload();
     ASSERT_TRUE(second.IsLoaded());
     EXPECT_EQ(second.Resolve<GetStorageModeFn>("GetStorageMode")(1, 1), 4);
+}
+
+// Binds the hub library with `fake` standing under the library's own name in a folder of the
+// sandbox.
+std::unique_ptr<HubBinding> BindFake(const char* fake) {
+    const QString folder = QDir::current().absoluteFilePath(QString::fromLatin1(fake));
+    const QString name = QString::fromLatin1(fake);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(QFile::copy(QDir(LibDir()).absoluteFilePath(libraryloader::PlatformFileName(name)),
+                            QDir(folder).absoluteFilePath(libraryloader::PlatformFileName(
+                                QString::fromLatin1(hubabi::kLibraryName)))));
+    qputenv("TESSARO_LIB_DIR", folder.toLocal8Bit());
+    return HubBinding::Load();
+}
+
+TEST(HubBindingTest, EveryExportOfACompleteLibraryIsTheLibrarys) {
+    const std::unique_ptr<HubBinding> binding = BindFake("FakeHubComplete.dll");
+    ASSERT_NE(binding, nullptr);
+    for (std::size_t i = 0; i < hubabi::kExportCount; ++i) {
+        EXPECT_TRUE(binding->Provides(static_cast<hubabi::Export>(i))) << hubabi::kExportNames[i];
+    }
+    EXPECT_TRUE(binding->MissingTreeEntryPoint().isEmpty());
+    const HubEntryPoints& library = binding->Entries();
+    EXPECT_EQ(library.IsProgrammerManagerRunning(), 1);
+    EXPECT_EQ(library.SetStorageMode(0, 1, 0), 0);
+    EXPECT_EQ(library.GetHubStatus(0, 1), 3);
+    EXPECT_EQ(library.CanDeviceBeRemoved(0, 1), 1);
+    EXPECT_EQ(library.SetConfigurationBlock(0, 1, nullptr, 0), 0);
+}
+
+TEST(HubBindingTest, MissingExportsAnswerAsWithoutALibrary) {
+    const std::unique_ptr<HubBinding> binding = BindFake("FakeHubLacking.dll");
+    ASSERT_NE(binding, nullptr);
+    const HubEntryPoints& bound = binding->Entries();
+    const HubEntryPoints& none = HubBinding::EntriesOf(nullptr);
+    const struct {
+        hubabi::Export e;
+        int32_t answer;         // of the binding
+        int32_t withoutLibrary; // of the fallbacks alone
+        int32_t expected;
+    } cases[] = {
+        {hubabi::Export::IsProgrammerManagerRunning, bound.IsProgrammerManagerRunning(),
+         none.IsProgrammerManagerRunning(), 0},
+        {hubabi::Export::GetStorageMode, bound.GetStorageMode(0, 1), none.GetStorageMode(0, 1),
+         hubabi::kStorageNone},
+        {hubabi::Export::SetStorageMode, bound.SetStorageMode(0, 1, 0),
+         none.SetStorageMode(0, 1, 0), 2},
+        {hubabi::Export::GetHubStatus, bound.GetHubStatus(0, 1), none.GetHubStatus(0, 1),
+         hubabi::kStatusNewUnprogrammed},
+        {hubabi::Export::CanDeviceBeRemoved, bound.CanDeviceBeRemoved(0, 1),
+         none.CanDeviceBeRemoved(0, 1), 0},
+    };
+    for (const auto& c : cases) {
+        const char* name = hubabi::ExportName(c.e);
+        EXPECT_FALSE(binding->Provides(c.e)) << name;
+        EXPECT_EQ(c.answer, c.expected) << name;
+        EXPECT_EQ(c.withoutLibrary, c.expected) << name;
+    }
+    // Calls with 0 for success fail; calls without result do nothing.
+    EXPECT_NE(bound.StartProgrammerManager(1), 0);
+    EXPECT_NE(bound.SetConfigurationBlock(0, 1, nullptr, 0), 0);
+    EXPECT_LT(bound.GetUUID(0, 1, nullptr, 0), 0);
+    bound.SetValidationMethod(0, 1, hubabi::kValidateVerify);
+    bound.DumpOTP(u"path", 4, u"name", u"1-1-1");
+    EXPECT_FALSE(binding->Provides(hubabi::Export::DumpOTP));
+    // What the library has stays its own.
+    EXPECT_TRUE(binding->Provides(hubabi::Export::StopProgrammerManager));
+    EXPECT_EQ(bound.StopProgrammerManager(), 0);
+}
+
+TEST(HubBindingTest, NoLibraryNoBinding) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("empty")));
+    qputenv("TESSARO_LIB_DIR",
+            QDir::current().absoluteFilePath(QStringLiteral("empty")).toLocal8Bit());
+    QString error;
+    EXPECT_EQ(HubBinding::Load(&error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

@@ -59,13 +59,13 @@ struct AppFirst {
 
 class PageBench : AppFirst {
 public:
-    explicit PageBench(bool otpDump = false)
-        : sheet(window), config(sheet), programmer(sheet) {
+    explicit PageBench(bool otpDump = false) : sheet(window), config(sheet), programmer(sheet) {
         window.config = &config;
         window.programmer = &programmer;
         config.OnInitDialog(otpDump);
         programmer.OnInitDialog();
-        sheet.OnInitDialog();
+        // The tests look at what start-up showed, a failed one included.
+        static_cast<void>(sheet.OnInitDialog());
     }
     ~PageBench() { sheet.OnDestroy(); }
     PageBench(const PageBench&) = delete;

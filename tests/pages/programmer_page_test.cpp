@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         if (bench != nullptr && bench->sheet.GetProgrammerStatus()) {
-            bench->sheet.StopProgramming();
+            static_cast<void>(bench->sheet.StopProgramming()); // the wait below tells
             testsupport::PumpUntil([this] { return bench->sheet.LastRun().ended; }, 20000);
         }
     }

@@ -1,4 +1,4 @@
-#include "topology/private_profile.h"
+#include "tests/topology/private_profile.h"
 
 #include "test_files.h"
 

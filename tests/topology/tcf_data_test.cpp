@@ -153,9 +153,11 @@ TEST(TcfDataTest, OperationsOpenTheirTraceScopes) {
         {"IsItemHub", [&] { store.IsItemHub(0); }},
         {"SetAsHubItem", [&] { store.SetAsHubItem(0, true); }},
         {"SetSaveStatus", [&] { store.SetSaveStatus(0); }},
-        {"SaveTopology", [&] { store.SaveTopology(file, QStringLiteral("2.0")); }},
+        // Only the trace is looked at here.
+        {"SaveTopology",
+         [&] { static_cast<void>(store.SaveTopology(file, QStringLiteral("2.0"))); }},
         {"ClearTopology", [&] { store.ClearTopology(); }},
-        {"LoadTopology", [&] { store.LoadTopology(file); }},
+        {"LoadTopology", [&] { static_cast<void>(store.LoadTopology(file)); }},
     };
     for (const auto& [name, run] : operations) {
         const std::size_t before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
@@ -168,7 +170,7 @@ TEST(TcfDataTest, OperationsOpenTheirTraceScopes) {
     }
     const std::size_t before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
     CTCFData::GetTopologyVersion(file);
-    store.SaveSerialCurrent(file);
+    static_cast<void>(store.SaveSerialCurrent(file));
     EXPECT_EQ(ReadBytes(QString::fromStdString(writer.FilePath())).substr(before).find("CTCFData"),
               std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "topology/private_profile.h"
+#include "tests/topology/private_profile.h"
 #include "topology/tcf_data.h"
 
 #include "test_files.h"
@@ -451,8 +451,7 @@ std::string CounterFile(const std::string& section, const std::string& start,
     return "[Header]\r\nCount=1\r\nVersion=2.0\r\n[" + section +
            "]\r\nUINAME=\r\nISHUB=1\r\nPTYPE=0\r\nMEMTYPE=3\r\nVERIFY=0\r\nDOPROGRAM=1\r\n"
            "BCFGFILE=\r\nSERTYPE=2\r\nSERALPHA=KZ\r\nSERSTART=" +
-           start + "\r\nSERMAX=9999\r\nSERINC=1\r\nSERCURRENT=" + current +
-           "\r\nSERHEXFMT=0\r\n";
+           start + "\r\nSERMAX=9999\r\nSERINC=1\r\nSERCURRENT=" + current + "\r\nSERHEXFMT=0\r\n";
 }
 
 TEST(TcfSaveTest, SectionsAreAddressedByTheBytesTheyWereReadUnder) {
@@ -491,7 +490,8 @@ TEST(TcfSaveTest, CounterWritesNeverMoveAStoredCounterBackwards) {
             WriteBytes(file, CounterFile("1-1", "0001", c.stored));
             store.SetSerialParamCurrentVal(0, QString::fromLatin1(c.here));
             store.SetSaveStatus(0);
-            ASSERT_TRUE(fullSave ? store.SaveTopology(file, kVersion) : store.SaveSerialCurrent(file));
+            ASSERT_TRUE(fullSave ? store.SaveTopology(file, kVersion)
+                                 : store.SaveSerialCurrent(file));
             EXPECT_EQ(ReadBytes(file), CounterFile("1-1", "0001", c.result));
             EXPECT_EQ(store.GetSerialParamCurrentVal(0), QString::fromLatin1(c.result));
         }

@@ -60,7 +60,7 @@ public:
     ~WindowBench() {
         CSheet& s = sheet();
         if (s.GetProgrammerStatus()) {
-            s.StopProgramming();
+            static_cast<void>(s.StopProgramming()); // the wait below tells
             testsupport::PumpUntil([&s] { return s.LastRun().ended; }, 20000);
         }
     }

@@ -1,7 +1,7 @@
-// The four classic private-profile calls on top of IniDocument, for callers that want their
-// one-shot semantics: every call reads the file afresh, and a write reads, changes one key
-// and replaces the file atomically. Names are matched without regard to case, values lose
-// their surrounding blanks, and texts are UTF-8 in the file.
+// The four classic private-profile calls on top of IniDocument, the tests' reference for what
+// the topology store reads and writes. One-shot semantics: every call reads the file afresh,
+// and a write reads, changes one key and replaces the file atomically. Names are matched without
+// regard to case, values lose their surrounding blanks, and texts are UTF-8 in the file.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "topology/private_profile.h"
+#include "tests/topology/private_profile.h"
 
 #include "topology/ini_document.h"
 #include "topology/ini_text.h"
@@ -11,7 +11,8 @@ namespace {
 
 IniDocument ReadDocument(const QString& file) {
     IniDocument document;
-    document.Read(file);
+    // A file that cannot be read answers like an empty one: the callers' defaults.
+    static_cast<void>(document.Read(file));
     return document;
 }
 
