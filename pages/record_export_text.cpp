@@ -32,7 +32,7 @@ QString DefaultFileName(const DayRange& days) {
 FileDialogRequest FileRequest(const DayRange& days) {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
-    request.title = QString::fromLatin1(kRangeTitle);
+    request.title = QString::fromLatin1(kFileTitle);
     request.filters = {QString::fromLatin1(kFileFilter)};
     request.defaultName = DefaultFileName(days);
     request.defaultExtension = QStringLiteral("csv");
@@ -41,7 +41,7 @@ FileDialogRequest FileRequest(const DayRange& days) {
 }
 
 QString DoneText(const DayRange& days, qsizetype attempts, const QString& path) {
-    return QString::fromLatin1(kDone).arg(DaysText(days), QString::number(attempts),
+    return QString::fromLatin1(kDone).arg(QString::number(attempts), DaysText(days),
                                           QDir::toNativeSeparators(path));
 }
 

@@ -10,7 +10,8 @@
 
 namespace recordexport {
 
-inline constexpr const char* kRangeTitle = "Export Production Record";
+inline constexpr const char* kRangeTitle = "Export Record";
+inline constexpr const char* kFileTitle = "Export Production Record";
 inline constexpr const char* kFirstDayLabel = "First day:";
 inline constexpr const char* kLastDayLabel = "Last day:";
 inline constexpr const char* kRangeHint = "Whole days, local time, both included.";
@@ -18,8 +19,8 @@ inline constexpr const char* kDateFormat = "yyyy-MM-dd";
 inline constexpr const char* kFileFilter = "CSV file (*.csv)";
 inline constexpr const char* kFailedCaption = "Export Record";
 inline constexpr const char* kFailed = "The production record could not be exported: %1";
-// "Production record of 2024-05-01 to 2024-05-07: 12 attempt(s) exported to PATH"
-inline constexpr const char* kDone = "Production record of %1: %2 attempt(s) exported to %3";
+// "Exported 12 attempt(s) (2024-05-01 to 2024-05-07) to PATH"
+inline constexpr const char* kDone = "Exported %1 attempt(s) (%2) to %3";
 
 // Whole local days, both included.
 struct DayRange {

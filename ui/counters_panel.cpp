@@ -8,8 +8,8 @@
 namespace {
 
 // The panel fits the template's empty area: little space around and between the lines.
-constexpr int kLineSpacing = 1;
-constexpr int kColumnSpacing = 14;
+constexpr int kLineSpacing = 2;
+constexpr int kColumnSpacing = 24;
 constexpr int kMargin = 6;
 
 QLabel* MakeLabel(const QString& text, Qt::Alignment alignment, QWidget* parent) {

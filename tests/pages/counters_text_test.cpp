@@ -65,8 +65,7 @@ TEST(RecordExportText, NamesTheFileAfterTheDaysAndAsksToSaveCsvWithOverwriteConf
     EXPECT_TRUE(request.directory.isEmpty()) << "the topology file's folder";
 
     EXPECT_EQ(recordexport::DoneText(week, 12, u"/tmp/a.csv"_s),
-              u"Production record of 2024-05-01 to 2024-05-07: 12 attempt(s) exported to "
-              "/tmp/a.csv"_s);
+              u"Exported 12 attempt(s) (2024-05-01 to 2024-05-07) to /tmp/a.csv"_s);
     const MessageRequest failed = recordexport::FailedMessage(u"disk full"_s);
     EXPECT_EQ(failed.text, u"The production record could not be exported: disk full"_s);
     EXPECT_EQ(failed.icon, MessageIcon::Warning);
