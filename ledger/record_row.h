@@ -24,7 +24,7 @@ inline constexpr const char* kProgrammed = "programmed";   // on the board
 inline constexpr const char* kGivenBack = "given back";    // the next attempt gets it
 inline constexpr const char* kSkipped = "skipped";         // never used again
 inline constexpr const char* kInterrupted = "interrupted"; // may be on a board: never reused
-inline constexpr const char* kNotUsed = "not used";         // a UUID's serial the board did not take
+inline constexpr const char* kNotUsed = "not used";        // a UUID's serial the board did not take
 } // namespace serialstate
 
 struct RecordRow {

@@ -104,7 +104,8 @@ void SerialLedger::Open(const QString& devicePath, Attempt attempt) {
     if (earlier != open_.end()) {
         // A board that never reported before it came again: its number is skipped.
         SettleRow(earlier->second, QString::fromLatin1(outcome::kSkipped),
-                  earlier->second.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
+                  earlier->second.hasSerial ? QString::fromLatin1(serialstate::kSkipped)
+                                            : QString(),
                   std::nullopt, QString());
     }
     open_[key] = std::move(attempt);

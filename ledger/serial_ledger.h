@@ -88,7 +88,7 @@ public:
 private:
     struct Attempt {
         QString topology;
-        std::optional<qint64> row; // the record's row, when it could be written
+        std::optional<qint64> row;        // the record's row, when it could be written
         std::optional<SerialTaken> taken; // a counter scheme's number
         bool hasSerial = false;           // any serial number went into the block
     };
