@@ -49,4 +49,16 @@ bool WriteWindowGeometry(const QByteArray& geometry) {
     return Write(kWindowGeometryKey, geometry);
 }
 
+QString ReadText(const char* key) {
+    const QSettings settings = Store();
+    return settings.value(QString::fromLatin1(key)).toString().trimmed();
+}
+
+bool WriteText(const char* key, const QString& value) {
+    QSettings settings = Store();
+    settings.setValue(QString::fromLatin1(key), value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 } // namespace settingsstore

@@ -1,5 +1,6 @@
-// The settings store: the last saved topology file ("DefaultTcf") and the window's size and
-// place ("WindowGeometry"), kept by QSettings under
+// The settings store: the last saved topology file ("DefaultTcf"), the window's size and
+// place ("WindowGeometry"), the production record's file ("ProductionRecord") and the bench's
+// name in it ("BenchName"), kept by QSettings under
 // organisation "Kelvane", application "Tessaro KDX" (the user's configuration folder on
 // Linux; XDG_CONFIG_HOME moves it).
 #pragma once
@@ -13,12 +14,18 @@ inline constexpr const char* kOrganisation = "Kelvane";
 inline constexpr const char* kApplication = "Tessaro KDX";
 inline constexpr const char* kDefaultTcfKey = "DefaultTcf";
 inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
+inline constexpr const char* kProductionRecordKey = "ProductionRecord";
+inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr int kPathLimit = 259; // the remembered path fits 260 characters
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);
 // Remembers `path`; false when the store could not be written.
 [[nodiscard]] bool WriteDefaultTcf(const QString& path);
+
+// A text setting, trimmed; empty when it is not set.
+QString ReadText(const char* key);
+bool WriteText(const char* key, const QString& value);
 
 // The window's geometry as the window saved it; empty when there is none.
 QByteArray ReadWindowGeometry();

@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "app/window_registry.h"
 #include "hub/device_data.h"
+#include "ledger/record_location.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
 
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* kErrorLoadingLastTopology = "Error loading last saved topology";
 constexpr const char* kEnumeratingCurrentTopology = "Enumeration current topology to configure";
 constexpr const char* kNoCompatibleTopology = "No compatible last saved topology";
+constexpr const char* kRecordUnavailable = "Production record not available (%1): %2";
+constexpr const char* kAttemptsInterrupted =
+    "%1 attempt(s) of an earlier run were interrupted; the production record marks them";
 constexpr const char* kErrorLoadingModule = "Error Loading programmer module\n";
 constexpr const char* kStopProgrammingFirst = "Stop Programming before modifying the configuration";
 constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
@@ -97,6 +101,8 @@ bool CSheet::OnInitDialog() {
     }
     UpdateStatusBar();
 
+    OpenProductionRecord();
+
     QString loadError;
     libraryModule = HubBinding::Load(&loadError);
     if (libraryModule == nullptr) {
@@ -120,6 +126,37 @@ bool CSheet::OnInitDialog() {
     }
     MainEntries().RegisterNotificationCallback(&DeviceStatusNotifier);
     return result;
+}
+
+void CSheet::OpenProductionRecord() {
+    CLogger log("CSheet::OpenProductionRecord");
+    ledger_.SetRecordProblemReporter([this](const QString& text) { AddStatus(text); });
+    const QString path = recordlocation::RecordFile();
+    QString problem;
+    std::unique_ptr<ProductionRecord> record = ProductionRecord::OpenFile(path, &problem);
+    if (record == nullptr) {
+        // Programming goes on unrecorded; the operator is told.
+        const QString text = QString::fromLatin1(kRecordUnavailable).arg(path, problem);
+        log.LogText(2, text.toStdString());
+        AddStatus(text);
+        return;
+    }
+    const QString bench = recordlocation::BenchName();
+    const std::optional<int> interrupted = record->MarkInterrupted(bench, &problem);
+    if (!interrupted) {
+        log.Log(2, "Cannot mark interrupted attempts: %s", qUtf8Printable(problem));
+    } else if (*interrupted > 0) {
+        const QString text = QString::fromLatin1(kAttemptsInterrupted).arg(*interrupted);
+        log.LogText(2, text.toStdString());
+        AddStatus(text);
+    }
+    log.Log(2, "Production record %s, bench %s", qUtf8Printable(record->Describe()),
+            qUtf8Printable(bench));
+    ledger_.SetRecord(std::move(record), bench);
+}
+
+void CSheet::ShowCounters() {
+    window_.ShowCounters(ledger_.CurrentCounters());
 }
 
 void CSheet::OnDestroy() {

@@ -5,10 +5,11 @@
 #include "app/sheet_window.h"
 #include "app/status_bar_text.h"
 #include "app/topology_tree_model.h"
-#include "control/serial_handouts.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_binding.h"
 #include "hub/parser_abi.h"
+#include "ledger/serial_ledger.h"
+#include "topology/tcf_data.h"
 
 #include <QSet>
 #include <QString>
@@ -134,7 +135,12 @@ public:
     void SetTopologySaved(bool saved);
     CDeviceData* SelectedDevice() const { return selectedDevice; }
     const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
-    const SerialHandouts& Handouts() const { return handouts_; }
+    const SerialLedger& Ledger() const { return ledger_; }
+    // The production counters now (this run and today at this bench); nothing without a record.
+    std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }
+    // Writes the record of the local days `first` to `last` (every bench in the record) as CSV
+    // to `path`, replacing it; false with the reason.
+    bool ExportRecord(const QDate& first, const QDate& last, const QString& path, QString* problem);
 
 private:
     using SheetLock = std::lock_guard<std::recursive_mutex>;
@@ -158,12 +164,23 @@ private:
                                   PrepareReport report);
     void ReportUnreadFile(const CDeviceData& record, int error);
     std::vector<SelectedHub> HubsSelectedForAnOperation();
+    // What the production record keeps of the hub's attempt.
+    AttemptInfo AttemptOf(CDeviceData& record, int mode);
     // Takes the next number of the record's counter scheme into `serial`: SERIAL_OK, a serial
-    // result code, or -1 when the counter could not be read or stored (reported).
-    [[nodiscard]] int HandOutSerial(CDeviceData& record, QString& serial);
-    void GiveBackSerial(const QString& devicePath);
-    void GiveBackPreparationSerials();
-    [[nodiscard]] bool PersistSerialCounters(QString* problem);
+    // result code, or SerialTaken::kNotStored when the counter could not be read or stored
+    // (reported).
+    [[nodiscard]] int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt,
+                                    QString& serial);
+    void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
+    // A hub's status report: a final status settles the board's attempt and counts it.
+    void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
+    void SelectCounterStore();
+    // False (the operator told) when two positions' serial schemes can give the same number.
+    bool CheckSchemesApart();
+    void GiveBackPreparationSerials(const QString& reason);
+    // Opens this bench's production record and marks what a killed run left reserved.
+    void OpenProductionRecord();
+    void ShowCounters();
     // The entry points of libraryModule; the fallbacks without it.
     const HubEntryPoints& MainEntries() const { return HubBinding::EntriesOf(libraryModule.get()); }
     bool MainProvides(hubabi::Export e) const {
@@ -207,12 +224,11 @@ private:
     int activePage_ = kConfigPage;
     bool executeOnce_ = true;
     QString startupFatalError_;
-    SerialHandouts handouts_;
+    SerialLedger ledger_{CTCFData::Instance()};
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
     int noticeDeferrals_ = 0;
     std::deque<MessageRequest> deferredNotices_;
     std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<HubBinding> otpDumpLibrary_;
-    std::vector<QString> preparationHandouts_; // devices handed a serial by this preparation
 };

@@ -3,6 +3,8 @@
 // itself: it asks through this interface and carries on with the answer.
 #pragma once
 
+#include "ledger/production_counters.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -80,4 +82,7 @@ public:
     // The status bar below the pages shows `fields` (StatusBarTexts), one per section. A window
     // without a status bar ignores it.
     virtual void ShowStatusBar(const QStringList& fields) { (void)fields; }
+    // This run's and today's production counters, as they change; nothing when no production
+    // record can be read. A window without a counters panel ignores them.
+    virtual void ShowCounters(const std::optional<ProductionCounters>& counters) { (void)counters; }
 };

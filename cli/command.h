@@ -33,6 +33,8 @@ public:
     ParseResult Parse(const QStringList& arguments, QString& problem);
     // Runs the command once its arguments are read; returns the exit code.
     virtual int Execute() = 0;
+    // Whether the command must be the only copy of the tool running (it drives the hubs).
+    virtual bool NeedsSingleInstance() const { return true; }
 
 protected:
     Command(QString name, QString description);

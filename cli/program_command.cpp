@@ -84,8 +84,11 @@ int ProgramCommand::Execute() {
     interrupts.emplace();
     RunWaiter waiter(sheet, session.Window(), *interrupts, timeout_);
     switch (waiter.Wait()) {
-    case RunWaiter::Outcome::kEnded:
-        return ReportRunEnd(sheet.LastRun(), automated_);
+    case RunWaiter::Outcome::kEnded: {
+        const int code = ReportRunEnd(sheet.LastRun(), automated_);
+        ReportCounters(sheet.Counters());
+        return code;
+    }
     case RunWaiter::Outcome::kNoEndAfterStop:
     case RunWaiter::Outcome::kNoEndAfterManager:
         break;

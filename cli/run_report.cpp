@@ -3,6 +3,7 @@
 #include "app/sheet.h"
 #include "cli/exit_code.h"
 #include "cli/problem.h"
+#include "pages/counters_text.h"
 
 #include <cstdio>
 
@@ -12,6 +13,9 @@ namespace {
 
 constexpr const char* kRunEnded = "Run ended: %1 hub(s) succeeded, %2 failed, %3 not prepared";
 constexpr const char* kNotAttempted = "hub(s) not attempted: %1";
+constexpr const char* kCounters = "Counters (%1): this run %2; today %3";
+constexpr const char* kCounts = "%1 passed, %2 failed, yield %3, %4 serial number(s) used";
+constexpr const char* kNoCounters = "Counters: no production record available";
 constexpr const char* kCountersNotStored = "%1 serial counter(s) could not be stored";
 
 // The hubs selected for an operation at START that got no final report.
@@ -25,7 +29,24 @@ QStringList HubsNotAttempted(const RunRecord& run) {
     return hubs;
 }
 
+QString CountsLine(const OutcomeCounts& counts) {
+    return QString::fromLatin1(kCounts)
+        .arg(counts.passed)
+        .arg(counts.failed)
+        .arg(counterstext::YieldText(counts))
+        .arg(counts.serialsUsed);
+}
+
 } // namespace
+
+void ReportCounters(const std::optional<ProductionCounters>& counters) {
+    const QString line = counters ? QString::fromLatin1(kCounters).arg(counters->recordName,
+                                                                       CountsLine(counters->run),
+                                                                       CountsLine(counters->today))
+                                  : QString::fromLatin1(kNoCounters);
+    std::printf("%s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+}
 
 void ReportCounterWriteFailures(const RunRecord& run) {
     if (run.counterWriteFailures > 0) {

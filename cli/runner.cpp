@@ -6,6 +6,7 @@
 #include "cli/new_command.h"
 #include "cli/problem.h"
 #include "cli/program_command.h"
+#include "cli/record_command.h"
 #include "cli/tree_command.h"
 
 #include <QCommandLineParser>
@@ -37,6 +38,7 @@ Commands AllCommands() {
     commands.push_back(std::make_unique<ProgramCommand>());
     commands.push_back(std::make_unique<NewCommand>());
     commands.push_back(std::make_unique<DumpOtpCommand>());
+    commands.push_back(std::make_unique<RecordCommand>());
     return commands;
 }
 
@@ -127,7 +129,7 @@ int Run(const QStringList& arguments) {
     }
 
     SingleInstanceGuard guard;
-    if (!BeginApplication(guard, arguments)) {
+    if (command->NeedsSingleInstance() && !BeginApplication(guard, arguments)) {
         std::fprintf(stderr, "%s\n", SingleInstanceGuard::kAnotherInstanceText);
         return kExitNotStarted;
     }

@@ -18,6 +18,35 @@ constexpr const char* kCountersNotSaved = "Serial counters not saved: %1";
 
 } // namespace
 
+void CSheet::SettleFinalStatus(const QString& path, int32_t status, bool inTree) {
+    CLogger log("CSheet::SettleFinalStatus");
+    if (!IsSuccessStatus(status) && !IsFailureStatus(status)) {
+        return;
+    }
+    // The serial number was taken when it was handed out: success settles it, failure gives
+    // it back to the next attempt. A final report that comes again for a board that has not
+    // arrived anew since is the same attempt.
+    const QString board = BoardKey(path);
+    if (lastRun_.reportedBoards.contains(board)) {
+        log.Log(2, "Status %d for %s was reported before", status, qUtf8Printable(path));
+        return;
+    }
+    std::optional<GiveBackProblem> problem;
+    const bool settled = ledger_.Settle(path, status, HubStatusText(status), &problem);
+    ReportGiveBack(problem);
+    if (!settled && !inTree) {
+        return; // no board of this run
+    }
+    lastRun_.reportedBoards.insert(board);
+    lastRun_.attemptedBoards.insert(board);
+    if (IsSuccessStatus(status)) {
+        ++lastRun_.hubSuccesses;
+    } else {
+        ++lastRun_.hubFailures;
+    }
+    ShowCounters();
+}
+
 int CSheet::DeviceEvent(void* data, int32_t eventCode) {
     return DeviceEvent(EventData(eventCode, data));
 }
@@ -48,6 +77,11 @@ void CSheet::UpdateHubStatus(const EventData& event) {
         CDeviceData* record = GetNodeIndexFromDevicePath(path, controller, position)
                                   ? RecordAt(controller, position)
                                   : nullptr;
+        if (eventCode == hubabi::kEventStatusReport) {
+            // Also for a board that left the tree before its report was handled: its number
+            // is settled all the same.
+            SettleFinalStatus(path, status, record != nullptr);
+        }
         if (record == nullptr) {
             log.Log(2, "Status %d for %s, which is not in the tree", status, qUtf8Printable(path));
             return;
@@ -60,24 +94,6 @@ void CSheet::UpdateHubStatus(const EventData& event) {
                 window_.ShowStartButton();
             }
         } else {
-            // The serial number was taken when it was handed out: success settles it,
-            // failure gives it back to the next attempt. A final report that comes again
-            // for a board that has not arrived anew since is the same attempt.
-            const bool isFinal = IsSuccessStatus(status) || IsFailureStatus(status);
-            const QString board = BoardKey(path);
-            if (isFinal && lastRun_.reportedBoards.contains(board)) {
-                log.Log(2, "Status %d for %s was reported before", status, qUtf8Printable(path));
-            } else if (isFinal) {
-                lastRun_.reportedBoards.insert(board);
-                lastRun_.attemptedBoards.insert(board);
-                if (IsSuccessStatus(status)) {
-                    handouts_.Take(path);
-                    ++lastRun_.hubSuccesses;
-                } else {
-                    GiveBackSerial(path);
-                    ++lastRun_.hubFailures;
-                }
-            }
             InvalidateTree();
             AddStatus(QString::fromLatin1(kStatusReport)
                           .arg(record->GetPortName(), HubStatusText(status)));
@@ -93,6 +109,8 @@ void CSheet::UpdateHubStatus(const EventData& event) {
         const bool arrived = eventCode == hubabi::kEventArrived;
         if (arrived) {
             lastRun_.reportedBoards.remove(BoardKey(path)); // a new board may come by that path
+        } else {
+            ledger_.Leave(path); // before its final status: its number is skipped
         }
         AddStatus(QString::fromLatin1(arrived ? kDeviceArrived : kDeviceRemoved));
         log.Log(2, "%s : %s", arrived ? kDeviceArrived : kDeviceRemoved, qUtf8Printable(path));
@@ -112,13 +130,14 @@ void CSheet::UpdateHubStatus(const EventData& event) {
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);
         QString problem;
-        if (!PersistSerialCounters(&problem)) {
+        SelectCounterStore();
+        if (!ledger_.EndRun(&problem)) {
             const QString text = QString::fromLatin1(kCountersNotSaved).arg(problem);
             log.LogText(2, text.toStdString());
             AddStatus(text);
             ++lastRun_.counterWriteFailures;
         }
-        handouts_.Clear();
+        ShowCounters();
         lastRun_.ended = true;
         lastRun_.endResult = result;
         if (result != hubabi::kRunAllSucceeded && result != hubabi::kRunNothingToDo) {

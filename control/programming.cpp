@@ -5,10 +5,13 @@
 #include "hub/library_object.h"
 #include "hub/parser_abi.h"
 #include "hub/utf16_text.h"
+#include "ledger/record_csv.h"
+#include "ledger/topology_counter_store.h"
 #include "log/logger.h"
+#include "topology/durable_file.h"
+#include "topology/serial_overlap.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
-#include "topology/topology_counter_file.h"
 
 #include <QDir>
 
@@ -31,9 +34,18 @@ constexpr const char* kBlockErrorSingle =
 constexpr const char* kFileNotRead = "%1 : Cannot read %2";
 constexpr const char* kSerialNotSaved = "%1 : Serial number not handed out: %2";
 constexpr const char* kSerialGiveBackNotSaved = "Serial counter of %1 not saved: %2";
+constexpr const char* kSchemesOverlap =
+    "The serial schemes of %1 and %2 overlap: the same number could go onto two boards.\n"
+    "Give one of them another prefix or range before Programming";
+constexpr const char* kPreparationFailed = "the preparation failed";
+constexpr const char* kManagerRefused = "the programmer manager did not start";
 
-// HandOutSerial: the counter could not be read or stored, so no number was handed out.
-constexpr int kSerialNotStored = -1;
+// What an attempt was to do, as the production record names it.
+constexpr const char* kActionProgram = "program";
+constexpr const char* kActionVerify = "verify";
+constexpr const char* kActionProgramVerify = "program+verify";
+constexpr const char* kActionImage = "firmware image";
+constexpr const char* kActionNone = "none";
 
 bool IsSchemeSerial(int serialType) {
     return serialType == kSerialSchemeHex || serialType == kSerialSchemeDec;
@@ -56,15 +68,22 @@ bool CSheet::StartProgramming() {
         AddStatus(QString::fromLatin1(kCouldNotStart));
         return false;
     }
+    if (!CheckSchemesApart()) {
+        return false;
+    }
     lastRun_ = RunRecord{};
     lastRun_.selectedHubs = HubsSelectedForAnOperation();
-    preparationHandouts_.clear();
+    ledger_.BeginRun(once ? QStringLiteral("once") : QStringLiteral("automated"),
+                     currentTopologyFile);
+    SelectCounterStore();
+    ledger_.BeginPreparation();
     {
         // The preparation's message boxes come once its serial numbers are given back.
         const DeferNotices defer(*this);
         if (!PrepareProgramming()) {
             ++lastRun_.preparationFailures;
-            GiveBackPreparationSerials();
+            GiveBackPreparationSerials(QString::fromLatin1(kPreparationFailed));
+            ShowCounters();
             return false;
         }
     }
@@ -73,9 +92,10 @@ bool CSheet::StartProgramming() {
     log.Log(2, "Returned after calling StartProgramming");
     if (result != 0) {
         // The numbers handed out were never used.
-        GiveBackPreparationSerials();
+        GiveBackPreparationSerials(QString::fromLatin1(kManagerRefused));
     }
-    preparationHandouts_.clear();
+    ledger_.EndPreparation();
+    ShowCounters();
     lastRun_.started = result == 0;
     AddStatus(QString::fromLatin1(result == 0 ? kStarted : kCannotStart));
     return result == 0;
@@ -179,12 +199,15 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
     if (mode == kMemorySpiCopyFromOtp || mode == kMemorySpi) {
         const QString instanceId = record.GetDeviceInstanceID();
         log.Log(2, "%s : Setting Firmware Image", qUtf8Printable(instanceId));
+        const AttemptInfo attempt = AttemptOf(record, mode);
+        ledger_.Reserve(attempt, QString());
         const int error = record.SetSPIFwImage();
         if (error != 0) {
             const QString text = QString::fromLatin1(kFirmwareError).arg(instanceId);
             window_.AppendStatus(kProgrammerPage, text);
             log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
             ReportUnreadFile(record, error);
+            ReportGiveBack(ledger_.PreparationFailed(attempt.devicePath, text));
             return false;
         }
         return true;
@@ -199,13 +222,14 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
     const int serialType = node >= 0 ? store.GetSerialType(node) : kSerialNone;
     const bool needsSerial =
         node >= 0 && store.GetProgramRequiredOption(node) && serialType != kSerialNone;
+    const AttemptInfo attempt = AttemptOf(record, mode);
     QString serial;
     if (needsSerial) {
         int code = SERIAL_OK;
         if (serialType == kSerialCopyUuid) {
             serial = record.GetSerialFromUUID();
         } else if (IsSchemeSerial(serialType)) {
-            code = HandOutSerial(record, serial);
+            code = HandOutSerial(record, attempt, serial);
         }
         if (code != SERIAL_OK) {
             // Before the message box: its event loop may handle a device event that builds
@@ -213,7 +237,7 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
             // taken must not be programmed with an old block either.
             record.SetProgramRequired();
             record.SetValidationMethod(hubabi::kValidateNone);
-            if (code == kSerialNotStored) {
+            if (code == SerialTaken::kNotStored) {
                 return false; // HandOutSerial reported why
             }
             const QString text = QString::fromLatin1(kSerialError)
@@ -230,22 +254,24 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
         window_.AppendStatus(kProgrammerPage, text);
         log.LogText(2, text.toStdString());
     }
+    if (!IsSchemeSerial(serialType) || !needsSerial) {
+        ledger_.Reserve(attempt, serial); // a scheme's number was recorded as it was taken
+    }
     log.Log(2, "Serial string is %s", qUtf8Printable(serial));
     const int error = record.SetConfigBlock(createParser, serial);
     if (error != 0) {
-        if (needsSerial && IsSchemeSerial(serialType)) {
-            GiveBackSerial(DevicePathOf(record));
-        }
+        QString text;
         if (report == PrepareReport::StatusBox) {
-            const QString text = QString::fromLatin1(kBlockErrorSingle).arg(port).arg(error);
+            text = QString::fromLatin1(kBlockErrorSingle).arg(port).arg(error);
             log.LogText(2, text.toStdString());
             window_.AppendStatus(kProgrammerPage, text);
         } else {
-            const QString text = QString::fromLatin1(kBlockError).arg(port);
+            text = QString::fromLatin1(kBlockError).arg(port);
             window_.AppendStatus(kProgrammerPage, text);
             log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
         }
         ReportUnreadFile(record, error);
+        ReportGiveBack(ledger_.PreparationFailed(attempt.devicePath, text));
         return false;
     }
     return true;
@@ -268,133 +294,119 @@ QString CSheet::DevicePathOf(const CDeviceData& record) {
     return node != nullptr ? FromUtf16(node->GetDevicePath()) : QString();
 }
 
-bool CSheet::PersistSerialCounters(QString* problem) {
-    if (currentTopologyFile.isEmpty()) {
-        if (problem != nullptr) {
-            *problem = QStringLiteral("no topology file is in use");
-        }
+bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,
+                          QString* problem) {
+    CLogger log("CSheet::ExportRecord");
+    ProductionRecord* record = ledger_.Record();
+    if (record == nullptr) {
+        *problem = QStringLiteral("no production record is available");
         return false;
     }
-    TcfWriteError error;
-    if (!CTCFData::Instance().SaveSerialCurrent(currentTopologyFile, &error)) {
-        if (problem != nullptr) {
-            *problem = error.Message(currentTopologyFile);
-        }
+    const std::optional<std::vector<RecordRow>> rows =
+        record->Rows(LocalDays(first, last, QString()), problem);
+    if (!rows) {
         return false;
     }
+    if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), problem)) {
+        *problem =
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), *problem);
+        return false;
+    }
+    log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()),
+            qUtf8Printable(path));
     return true;
 }
 
-int CSheet::HandOutSerial(CDeviceData& record, QString& serial) {
+bool CSheet::CheckSchemesApart() {
+    CLogger log("CSheet::CheckSchemesApart");
+    std::vector<SchemeRange> schemes;
+    const CTCFData& store = CTCFData::Instance();
+    for (int i = 0; i < store.Count(); ++i) {
+        const TcfItem& node = store.Item(i);
+        if (node.isHub && node.programRequired && IsSchemeSerial(node.serialType)) {
+            schemes.push_back({node.topology, node.serialAlpha, node.serialType == kSerialSchemeHex,
+                               node.serialStart, node.serialMax});
+        }
+    }
+    const auto overlap = FindOverlappingSchemes(schemes);
+    if (!overlap) {
+        return true;
+    }
+    // Each position counts on its own: two overlapping ranges would put one number onto two
+    // boards.
+    const QString text = QString::fromLatin1(kSchemesOverlap).arg(overlap->first, overlap->second);
+    log.LogText(2, text.toStdString());
+    MessageBox(text, MessageIcon::Exclamation);
+    return false;
+}
+
+void CSheet::SelectCounterStore() {
+    // The counters of the topology file in use, which Load and Save may have changed.
+    ledger_.SetCounterStore(std::make_unique<TopologyCounterStore>(currentTopologyFile));
+}
+
+AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {
+    AttemptInfo attempt;
+    attempt.position = record.GetInternalPortName();
+    attempt.portName = record.GetPortName();
+    attempt.devicePath = DevicePathOf(record);
+    attempt.uuid = record.GetUUIDText();
+    const int index = record.GetTCFIndex();
+    const CTCFData& store = CTCFData::Instance();
+    const int family = index >= 0 ? store.Item(index).partType : kPartNotRecognized;
+    attempt.partFamily = family >= 0 && family < kPartTypeCount
+                             ? QString::fromLatin1(kPartTypeNames[family])
+                             : QString::number(family);
+    if (mode == kMemorySpiCopyFromOtp || mode == kMemorySpi) {
+        attempt.action = QString::fromLatin1(kActionImage);
+    } else {
+        const bool program = index >= 0 && store.Item(index).programRequired;
+        const bool verify = index >= 0 && store.Item(index).verify;
+        attempt.action = QString::fromLatin1(program && verify ? kActionProgramVerify
+                                             : program         ? kActionProgram
+                                             : verify          ? kActionVerify
+                                                               : kActionNone);
+    }
+    return attempt;
+}
+
+int CSheet::HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial) {
     CLogger log("CSheet::HandOutSerial");
     TcfItem& node = CTCFData::Instance().Item(record.GetTCFIndex());
-    const auto notStored = [&](const QString& problem) {
+    SerialTaken taken;
+    if (attempt.devicePath.isEmpty()) {
+        taken.code = SerialTaken::kNotStored;
+        taken.problem = QStringLiteral("the device has no path");
+    } else {
+        taken = ledger_.HandOut(attempt, node);
+    }
+    if (taken.code == SerialTaken::kNotStored) {
         const QString text =
-            QString::fromLatin1(kSerialNotSaved).arg(record.GetInternalPortName(), problem);
+            QString::fromLatin1(kSerialNotSaved).arg(record.GetInternalPortName(), taken.problem);
         log.LogText(2, text.toStdString());
         window_.AppendStatus(kProgrammerPage, text);
         ++lastRun_.counterWriteFailures;
-        return kSerialNotStored;
-    };
-    const QString devicePath = DevicePathOf(record);
-    if (devicePath.isEmpty()) {
-        return notStored(QStringLiteral("the device has no path"));
     }
-    if (currentTopologyFile.isEmpty()) {
-        return notStored(QStringLiteral("no topology file is in use"));
-    }
-    // The counter as the file holds it now, under the file's lock: another copy of the tool
-    // may hand out numbers from the same file.
-    TopologyCounterFile counters(currentTopologyFile);
-    if (!counters.IsOpen()) {
-        return notStored(
-            TcfWriteError::WriteFailed(counters.Problem()).Message(currentTopologyFile));
-    }
-    const std::optional<QString> stored = counters.StoredCounter(node);
-    if (!stored) {
-        return notStored(QStringLiteral("%1 holds no counter for %2")
-                             .arg(QDir::toNativeSeparators(currentTopologyFile), node.topology));
-    }
-    if (*stored != node.serialCurrent) {
-        log.Log(2, "%s : the file's counter is %s (it was %s here)", qUtf8Printable(node.topology),
-                qUtf8Printable(*stored), qUtf8Printable(node.serialCurrent));
-        node.serialCurrent = *stored;
-    }
-    int code = record.ValidateSerial();
-    if (code == SERIAL_OK) {
-        code = record.GetSerialString(serial);
-    }
-    if (code != SERIAL_OK) {
-        return code;
-    }
-    SerialHandout handout;
-    handout.topology = node.topology;
-    handout.servedValue = node.serialCurrent;
-    record.AdvanceSerial();
-    handout.valueAfter = node.serialCurrent;
-    // Without the advanced counter on disk the number could be handed out twice.
-    TcfWriteError error;
-    if (!counters.Store({&node}, &error)) {
-        node.serialCurrent = handout.servedValue;
-        serial.clear();
-        return notStored(error.Message(currentTopologyFile));
-    }
-    handouts_.Record(devicePath, handout);
-    preparationHandouts_.push_back(devicePath);
-    log.Log(2, "%s : serial %s handed out, counter now %s",
-            qUtf8Printable(record.GetInternalPortName()), qUtf8Printable(handout.servedValue),
-            qUtf8Printable(handout.valueAfter));
-    return SERIAL_OK;
+    serial = taken.serial;
+    return taken.code;
 }
 
-void CSheet::GiveBackSerial(const QString& devicePath) {
-    CLogger log("CSheet::GiveBackSerial");
-    const std::optional<SerialHandout> handout = handouts_.Take(devicePath);
-    if (!handout) {
+void CSheet::ReportGiveBack(const std::optional<GiveBackProblem>& problem) {
+    if (!problem) {
         return;
     }
-    CTCFData& store = CTCFData::Instance();
-    const int index = store.GetTcfItem(handout->topology);
-    if (index < 0) {
-        return;
-    }
-    TcfItem& node = store.Item(index);
-    const auto notSaved = [&](const QString& problem) {
-        const QString text =
-            QString::fromLatin1(kSerialGiveBackNotSaved).arg(handout->topology, problem);
-        log.LogText(2, text.toStdString());
-        AddStatus(text);
-    };
-    TopologyCounterFile counters(currentTopologyFile);
-    if (!counters.IsOpen()) {
-        notSaved(TcfWriteError::WriteFailed(counters.Problem()).Message(currentTopologyFile));
-        return; // the number is skipped
-    }
-    const std::optional<QString> stored = counters.StoredCounter(node);
-    if (!stored || *stored != handout->valueAfter) {
-        // A later number was handed out meanwhile, here or by another process: this one is
-        // skipped, never reused.
-        log.Log(2, "%s : serial %s is not given back", qUtf8Printable(handout->topology),
-                qUtf8Printable(handout->servedValue));
-        if (stored && IsCounterFurther(*stored, node.serialCurrent)) {
-            node.serialCurrent = *stored;
-        }
-        return;
-    }
-    node.serialCurrent = handout->servedValue;
-    TcfWriteError error;
-    if (!counters.Store({&node}, &error)) {
-        node.serialCurrent = handout->valueAfter; // as the file still holds it: skipped
-        notSaved(error.Message(currentTopologyFile));
-    }
+    CLogger log("CSheet::ReportGiveBack");
+    const QString text =
+        QString::fromLatin1(kSerialGiveBackNotSaved).arg(problem->position, problem->problem);
+    log.LogText(2, text.toStdString());
+    AddStatus(text);
+    ++lastRun_.counterWriteFailures;
 }
 
-void CSheet::GiveBackPreparationSerials() {
-    // Latest first, so each counter steps back along the chain it came.
-    for (auto it = preparationHandouts_.rbegin(); it != preparationHandouts_.rend(); ++it) {
-        GiveBackSerial(*it);
+void CSheet::GiveBackPreparationSerials(const QString& reason) {
+    for (const GiveBackProblem& problem : ledger_.GiveBackPreparation(reason)) {
+        ReportGiveBack(problem);
     }
-    preparationHandouts_.clear();
 }
 
 void CSheet::OnProgramoptionsProgramonce() {

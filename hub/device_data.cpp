@@ -267,20 +267,39 @@ QString CDeviceData::GetDeviceInstanceID() {
     return node != nullptr ? FromUtf16(node->GetInstanceId()) : QString();
 }
 
+std::optional<std::array<uint8_t, 16>> CDeviceData::ReadUuid() {
+    if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
+        return std::nullopt;
+    }
+    std::array<uint8_t, 16> uuid{};
+    if (Hub().GetUUID(controller_, device_, uuid.data(), static_cast<uint32_t>(uuid.size())) < 0) {
+        return std::nullopt;
+    }
+    return uuid;
+}
+
 QString CDeviceData::GetSerialFromUUID() {
     CLogger log("CDeviceData::GetSerialFromUUID");
-    if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
-        return QString();
-    }
-    uint8_t uuid[16] = {};
-    if (Hub().GetUUID(controller_, device_, uuid, sizeof uuid) < 0) {
+    const std::optional<std::array<uint8_t, 16>> uuid = ReadUuid();
+    if (!uuid) {
         return QString();
     }
     QString serial;
-    for (int i = 11; i < 16; ++i) {
-        serial += QStringLiteral("%1").arg(uuid[i], 2, 16, QLatin1Char('0'));
+    for (std::size_t i = 11; i < uuid->size(); ++i) {
+        serial += QStringLiteral("%1").arg((*uuid)[i], 2, 16, QLatin1Char('0'));
     }
     return serial;
+}
+
+QString CDeviceData::GetUUIDText() {
+    CLogger log("CDeviceData::GetUUIDText");
+    const std::optional<std::array<uint8_t, 16>> uuid = ReadUuid();
+    if (!uuid) {
+        return QString();
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(uuid->data()),
+                           static_cast<qsizetype>(uuid->size()));
+    return QString::fromLatin1(bytes.toHex()).toUpper();
 }
 
 bool CDeviceData::IsSafeToRemove() {

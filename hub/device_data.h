@@ -8,6 +8,10 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+
 // A node's memory type is handed to the library as its storage mode, and the modes the library
 // reports are compared with memory types: the two numberings are one.
 constexpr bool SameNumber(MemoryType memory, hubabi::StorageMode mode) {
@@ -61,6 +65,8 @@ public:
     QString GetDeviceName();
     QString GetDeviceInstanceID();
     QString GetSerialFromUUID();
+    // The whole UUID as 32 upper-case hex digits; empty when it cannot be read.
+    QString GetUUIDText();
     bool IsSafeToRemove();
     void StoreTopologyLabel();
 
@@ -92,6 +98,8 @@ public:
     static void FreeLibraryHandle();
 
 private:
+    // The 16 bytes of the hub's UUID; nothing when it is no hub or they cannot be read.
+    std::optional<std::array<uint8_t, 16>> ReadUuid();
     void CreateNode();
     void TopologyStateFromNode(int deviceType);
     void LabelFromNode();

@@ -56,7 +56,7 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error) {
         file.cancelWriting();
         return Fail(error, reason);
     }
-    if (::fsync(file.handle()) != 0) {
+    if (::fdatasync(file.handle()) != 0) {
         const QString reason = SystemReason(errno);
         file.cancelWriting();
         return Fail(error, reason);

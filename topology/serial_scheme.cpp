@@ -1,5 +1,7 @@
 #include "topology/serial_scheme.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -13,9 +15,6 @@ const char* const SerialErrorText[kSerialResultCount] = {
     "unknown failure",
 };
 
-namespace {
-
-// Values are stored as typed; only leading and trailing spaces are ignored.
 QString TrimSpaces(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -27,6 +26,8 @@ QString TrimSpaces(const QString& text) {
     }
     return text.mid(begin, end - begin);
 }
+
+namespace {
 
 bool IsDigitOfMode(char16_t c, bool hex) {
     return (c >= u'0' && c <= u'9') || (hex && c >= u'A' && c <= u'F');
@@ -230,6 +231,14 @@ bool IsSerialValueAbove(const QString& value, const QString& other) {
         return value.size() > other.size();
     }
     return CompareCodeUnits(value, other) > 0;
+}
+
+QString SerialSchemeKey(const QString& alpha, const QString& start, const QString& max,
+                        int increment, bool hex) {
+    return QStringList{TrimSpaces(alpha), TrimSpaces(start), TrimSpaces(max),
+                       QString::number(increment),
+                       hex ? QStringLiteral("hex") : QStringLiteral("dec")}
+        .join(u'|');
 }
 
 bool IsCounterFurther(const QString& value, const QString& other) {

@@ -29,6 +29,10 @@ inline constexpr const char* kSerialDone = "DONE";
 inline constexpr int kSerialAlphaLimit = 4;
 inline constexpr int kSerialLengthLimit = 31;
 
+// Values are stored as typed; only their leading and trailing spaces (no other blanks) are
+// ignored.
+QString TrimSpaces(const QString& text);
+
 // Every character is a digit of the mode (0-9, and A-F when hex); empty gives true.
 bool IsValidSerialValue(const QString& value, bool hex);
 
@@ -39,6 +43,11 @@ bool IsSerialValueAbove(const QString& value, const QString& other);
 // is the end, otherwise the ordering above of the values without surrounding spaces. Two
 // copies of one counter are reconciled with it, so that a counter never moves backwards.
 bool IsCounterFurther(const QString& value, const QString& other);
+
+// A scheme's identity: its definition without surrounding spaces, such as "KZ|0001|9999|1|dec".
+// Positions (and benches) with the same definition count one sequence.
+QString SerialSchemeKey(const QString& alpha, const QString& start, const QString& max,
+                        int increment, bool hex);
 
 // Validates a scheme; the first failing test decides the code. A negative increment is
 // refused like 0 (only a hand-edited file can hold one).

@@ -190,6 +190,7 @@ bool MainWindow::OnInitDialog() {
     configPage_->OnInitDialog(commandline::OtpDumpFlag());
     programmerPage_->OnInitDialog();
     const bool started = sheet_->OnInitDialog();
+    ShowCounters(sheet_->Counters());
     // The status bar has its fields now: the size is final.
     fitToPagesOnShow_ = !RestoreGeometry();
     if (fitToPagesOnShow_) {
@@ -302,6 +303,12 @@ void MainWindow::EnableTopologyMenu(bool enabled) {
 
 void MainWindow::ShowStartButton() {
     programmerPage_->ShowStartButton();
+}
+
+void MainWindow::ShowCounters(const std::optional<ProductionCounters>& counters) {
+    if (programmerPage_ != nullptr) {
+        programmerPage_->ShowCounters(counters);
+    }
 }
 
 void MainWindow::UpdateCfgSettingUI() {

@@ -70,6 +70,7 @@ public:
     void UpdateCfgSettingUI() override;
     void InvalidateTree() override;
     void ShowStatusBar(const QStringList& fields) override;
+    void ShowCounters(const std::optional<ProductionCounters>& counters) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

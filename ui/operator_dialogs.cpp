@@ -1,5 +1,7 @@
 #include "ui/operator_dialogs.h"
 
+#include "ui/date_range_dialog.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
@@ -141,6 +143,26 @@ QString OperatorDialogs::AskForFile(QWidget* parent, const FileDialogRequest& re
     return QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
 }
 
+std::optional<recordexport::DayRange>
+OperatorDialogs::AskForDateRange(QWidget* parent, const recordexport::DayRange& offered) {
+    Hook& hook = TheHook();
+    if (hook.enabled) {
+        hook.dateRangeRequests.push_back(offered);
+        if (hook.dateRanges.empty()) {
+            return offered;
+        }
+        const std::optional<recordexport::DayRange> range = hook.dateRanges.front();
+        hook.dateRanges.pop_front();
+        return range;
+    }
+
+    DateRangeDialog dialog(offered, parent);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Range().IsValid()) {
+        return std::nullopt;
+    }
+    return dialog.Range();
+}
+
 std::unique_ptr<QFileDialog> OperatorDialogs::MakeFileDialog(QWidget* parent,
                                                              const FileDialogRequest& request) {
     auto dialog = std::make_unique<QFileDialog>(parent, request.title);
@@ -200,8 +222,16 @@ const std::vector<MessageRequest>& OperatorDialogs::Messages() {
     return TheHook().messages;
 }
 
+void OperatorDialogs::SetNextDateRange(const std::optional<recordexport::DayRange>& range) {
+    TheHook().dateRanges.push_back(range);
+}
+
 const std::vector<FileDialogRequest>& OperatorDialogs::FileRequests() {
     return TheHook().fileRequests;
+}
+
+const std::vector<recordexport::DayRange>& OperatorDialogs::DateRangeRequests() {
+    return TheHook().dateRangeRequests;
 }
 
 const QStringList& OperatorDialogs::ModalDialogs() {
@@ -220,7 +250,9 @@ void OperatorDialogs::ResetTestHook() {
     Hook& hook = TheHook();
     hook.answers.clear();
     hook.files.clear();
+    hook.dateRanges.clear();
     hook.messages.clear();
     hook.fileRequests.clear();
+    hook.dateRangeRequests.clear();
     hook.modalDialogs.clear();
 }

@@ -1,15 +1,26 @@
 #include "ui/programmer_page.h"
 
+#include "app/sheet.h"
+#include "log/logger.h"
+#include "pages/record_export_text.h"
+#include "ui/counters_panel.h"
+#include "ui/operator_dialogs.h"
 #include "ui/status_box.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 CProgrammerPage::CProgrammerPage(CSheet& sheet, QWidget* parent)
     : DialogPage(ProgrammerPageTemplate(), treecolors::ProgrammerPageLegend,
                  ProgrammerPageModel::kStatusBox, parent),
-      model_(sheet) {
+      sheet_(sheet), model_(sheet) {
     model_.SetStatusListener([this](qsizetype removed, const QString& line) {
         StatusBoxWidget()->ShowAppended(model_.Status(), removed, line);
     });
@@ -24,6 +35,60 @@ CProgrammerPage::CProgrammerPage(CSheet& sheet, QWidget* parent)
     button(M::kStopButton, &M::OnBnClickedStopProgramButton);
     button(M::kRadioOnce, &M::OnBnClickedRadioOnce);
     button(M::kRadioAutomated, &M::OnBnClickedRadioAutomated);
+
+    // The settings group stays hidden; the panel takes its place and follows it.
+    counters_ = new CountersPanel(this);
+    counters_->setObjectName(QStringLiteral("countersPanel"));
+    counters_->setGeometry(Control(M::kSettingsGroup)->geometry());
+    connect(counters_, &CountersPanel::ExportRequested, this,
+            &CProgrammerPage::OnBnClickedExportRecord);
+    dayChange_ = new QTimer(this);
+    dayChange_->setSingleShot(true);
+    connect(dayChange_, &QTimer::timeout, this, [this] {
+        ShowCounters(sheet_.Counters());
+        ScheduleDayChange();
+    });
+    ScheduleDayChange();
+}
+
+void CProgrammerPage::resizeEvent(QResizeEvent* event) {
+    DialogPage::resizeEvent(event);
+    counters_->setGeometry(Control(ProgrammerPageModel::kSettingsGroup)->geometry());
+}
+
+void CProgrammerPage::ScheduleDayChange() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // A second late, so that the record's "today" is the new day.
+    dayChange_->start(std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000));
+}
+
+void CProgrammerPage::ShowCounters(const std::optional<ProductionCounters>& counters) {
+    counters_->ShowCounters(counters);
+}
+
+void CProgrammerPage::OnBnClickedExportRecord() {
+    CLogger log("CProgrammerPage::OnBnClickedExportRecord");
+    using namespace recordexport;
+    const QDate today = QDate::currentDate();
+    const std::optional<DayRange> days = OperatorDialogs::AskForDateRange(window(), {today, today});
+    if (!days) {
+        return;
+    }
+    const QString path = sheet_.AskFile(FileRequest(*days));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString problem;
+    if (!sheet_.ExportRecord(days->first, days->last, path, &problem)) {
+        log.Log(2, "Export to %s failed: %s", qUtf8Printable(path), qUtf8Printable(problem));
+        sheet_.Ask(FailedMessage(problem));
+        return;
+    }
+    // The file as written tells how many attempts it holds.
+    QFile file(path);
+    const QByteArray csv = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    sheet_.AddStatus(DoneText(*days, CsvRecordCount(csv), path));
 }
 
 void CProgrammerPage::OnInitDialog() {

@@ -116,7 +116,7 @@ TEST_F(PumpingRunControlTest, PreparationMessageComesAfterThePreparationAndEvent
     bench.Add(first).Add(second);
     ASSERT_TRUE(
         StartOn(bench, {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, cfg),
-                        SchemeHub(u"1-1-2"_s, u"H2"_s, cfg, u"DONE"_s)}));
+                        SchemeHub(u"1-1-2"_s, u"H2"_s, cfg, u"DONE"_s, u"KDY"_s)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     QString counterWhenShown;

@@ -21,11 +21,13 @@ namespace testsupport {
 template <typename Window = RecordingWindow> class EngineRunTestBase : public ::testing::Test {
 protected:
     // A Fennel hub at (controller 0, position) with a decimal scheme KDX0001..9999.
+    // A Fennel hub with the decimal scheme <prefix>0001..<prefix>9999. Hubs of one topology need
+    // prefixes of their own: START refuses schemes that could give one number to two boards.
     static TopologyNode SchemeHub(const QString& topology, const QString& label, const QString& cfg,
-                                  const QString& current = QStringLiteral("0001")) {
+                                  const QString& current = QStringLiteral("0001"),
+                                  const QString& prefix = QStringLiteral("KDX")) {
         TopologyNode node = TopologyNode::Hub(topology, label, 0, cfg, true, true);
-        node.Scheme(false, QStringLiteral("KDX"), QStringLiteral("0001"), QStringLiteral("9999"),
-                    current);
+        node.Scheme(false, prefix, QStringLiteral("0001"), QStringLiteral("9999"), current);
         return node;
     }
 

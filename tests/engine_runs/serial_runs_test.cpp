@@ -153,8 +153,8 @@ TEST_F(SerialRunTest, PreparationFailureStopsAtTheFailingHubAndGivesBackEarlierN
     }
     ASSERT_TRUE(
         StartOn(bench, {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, cfg),
-                        SchemeHub(u"1-1-2"_s, u"H2"_s, cfg, u"DONE"_s),
-                        SchemeHub(u"1-1-3"_s, u"H3"_s, cfg)}));
+                        SchemeHub(u"1-1-2"_s, u"H2"_s, cfg, u"DONE"_s, u"KDY"_s),
+                        SchemeHub(u"1-1-3"_s, u"H3"_s, cfg, u"0001"_s, u"KDZ"_s)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     const std::size_t mark = S().Mark();
@@ -170,7 +170,7 @@ TEST_F(SerialRunTest, PreparationFailureStopsAtTheFailingHubAndGivesBackEarlierN
     EXPECT_EQ(NodeCurrent(u"1-1-1"_s), u"0001"_s);
     EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0001"_s);
     EXPECT_EQ(FileCurrent(u"1-1-3"_s), u"0001"_s);
-    EXPECT_EQ(Sheet().Handouts().Count(), 0);
+    EXPECT_EQ(Sheet().Ledger().OpenAttempts(), 0);
     PumpFor(100);
     EXPECT_TRUE(ReadProgrammingRecord().empty());
 }
@@ -189,14 +189,15 @@ TEST_F(SerialRunTest, ConfigurationFileThatGivesNoBlockFailsThePreparationAndRet
     const QString missing = QDir::current().absoluteFilePath(u"missing.cfg"_s);
     ASSERT_TRUE(
         StartOn(bench, {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, garbage),
-                        SchemeHub(u"1-1-2"_s, u"H2"_s, missing)}));
+                        SchemeHub(u"1-1-2"_s, u"H2"_s, missing, u"0001"_s, u"KDY"_s)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     for (const QString& node : {u"1-1-1"_s, u"1-1-2"_s}) {
         SCOPED_TRACE(node.toStdString());
         const std::size_t mark = S().Mark();
         EXPECT_FALSE(Sheet().StartProgramming());
-        QStringList expected{node + u" : Current Serial Number : KDX0001"_s,
+        const QString prefix = node == u"1-1-1"_s ? u"KDX"_s : u"KDY"_s;
+        QStringList expected{node + u" : Current Serial Number : "_s + prefix + u"0001"_s,
                              node + u" : Error setting configuration block"_s};
         if (node == u"1-1-2"_s) { // a file that cannot be read is named, with the reason
             expected << node + u" : Cannot read "_s + missing + u": No such file or directory"_s;

@@ -30,6 +30,7 @@ public:
     int startButtonShown = 0; // times ShowStartButton ran
     int cfgUpdates = 0;
     int invalidations = 0;
+    std::vector<std::optional<ProductionCounters>> counters; // every ShowCounters, in order
 
     // Scripted answers, used in order.
     std::deque<MessageAnswer> messageAnswers;
@@ -63,6 +64,9 @@ public:
     void ShowStartButton() override { ++startButtonShown; }
     void UpdateCfgSettingUI() override { ++cfgUpdates; }
     void InvalidateTree() override { ++invalidations; }
+    void ShowCounters(const std::optional<ProductionCounters>& shown) override {
+        counters.push_back(shown);
+    }
 
     // The texts of the status lines (of one page, or of all when page < 0).
     QStringList StatusTexts(int page = -1) const {

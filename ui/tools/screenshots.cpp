@@ -2,7 +2,8 @@
 // Run it like the program (scripts/screenshots prepares a scratch folder with the example
 // topology remembered); it writes into the folder named as its argument:
 //   config-page.png             the configuration page, a hub selected (configuration drawing)
-//   execution-page.png          the execution page before a run (execution drawing)
+//   execution-page.png          the execution page before a run (execution drawing), the
+//                               counters of a fresh production record
 //   execution-page-running.png  a run in progress (hubs being programmed and done) with the
 //                               "Quit Tool?" box open over it: the run goes on under the box
 //   execution-page-after-run.png the execution page after programming once

@@ -1,0 +1,27 @@
+// record: prints the production record of some days, or writes it as CSV.
+#pragma once
+
+#include "cli/command.h"
+
+#include <QDate>
+
+namespace cli {
+
+class RecordCommand : public Command {
+public:
+    RecordCommand();
+    int Execute() override;
+    // Reading the record needs no hub and may run beside a running tool.
+    bool NeedsSingleInstance() const override { return false; }
+
+protected:
+    QString ReadArguments(const QCommandLineParser& parser) override;
+
+private:
+    QDate first_;
+    QDate last_;
+    QString csv_;   // empty: print; "-": CSV to stdout; else the CSV file
+    QString bench_; // empty: every bench in the record
+};
+
+} // namespace cli

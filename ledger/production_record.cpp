@@ -1,0 +1,309 @@
+#include "ledger/production_record.h"
+
+#include "ledger/record_schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kColumns =
+    "id, time_utc, settled_utc, bench, topology_file, position, port_name, device_path, uuid, "
+    "part_family, action, serial, scheme, serial_state, outcome, status_code, status_text, "
+    "run_id, execution, process";
+
+QString UniqueConnectionName() {
+    static std::atomic<int> next{0};
+    return QStringLiteral("production-record-%1").arg(next.fetch_add(1));
+}
+
+QString BootId() {
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
+                                          : QString();
+}
+
+// Whether the process named host/boot/pid may still be running: certainly not when it ran
+// on this host before the last boot, or when no such process exists now.
+bool MayStillRun(const QString& process) {
+    const QStringList parts = process.split(u'/');
+    if (parts.size() != 3 || parts[0] != QSysInfo::machineHostName()) {
+        return true; // another machine's process: not ours to judge
+    }
+    if (parts[1] != BootId()) {
+        return false;
+    }
+    bool ok = false;
+    const qint64 pid = parts[2].toLongLong(&ok);
+    if (!ok || pid <= 0) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A null QString binds as SQL NULL; texts of the record are never NULL.
+QVariant Text(const QString& value) {
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+bool Fail(QString* problem, const QString& text) {
+    *problem = text;
+    return false;
+}
+
+QString Where(const RecordRange& range) {
+    return range.bench.isEmpty()
+               ? QStringLiteral("time_utc >= :from AND time_utc < :to")
+               : QStringLiteral("time_utc >= :from AND time_utc < :to AND bench = :bench");
+}
+
+void BindRange(QSqlQuery& query, const RecordRange& range) {
+    query.bindValue(QStringLiteral(":from"), range.fromUtc.toUTC().toString(Qt::ISODateWithMs));
+    query.bindValue(QStringLiteral(":to"), range.toUtc.toUTC().toString(Qt::ISODateWithMs));
+    if (!range.bench.isEmpty()) {
+        query.bindValue(QStringLiteral(":bench"), range.bench);
+    }
+}
+
+const char* kCountColumns = "SELECT "
+                            "COALESCE(SUM(CASE WHEN outcome = 'passed' THEN 1 ELSE 0 END), 0), "
+                            "COALESCE(SUM(CASE WHEN outcome = 'failed' THEN 1 ELSE 0 END), 0), "
+                            "COALESCE(SUM(CASE WHEN scheme <> '' AND serial_state IN "
+                            "('programmed', 'skipped', 'interrupted') THEN 1 ELSE 0 END), 0) "
+                            "FROM attempts WHERE ";
+
+std::optional<OutcomeCounts> ReadCounts(QSqlQuery& query, QString* problem) {
+    if (!query.exec() || !query.next()) {
+        *problem = query.lastError().text();
+        return std::nullopt;
+    }
+    OutcomeCounts counts;
+    counts.passed = query.value(0).toInt();
+    counts.failed = query.value(1).toInt();
+    counts.serialsUsed = query.value(2).toInt();
+    return counts;
+}
+
+} // namespace
+
+RecordRange LocalDays(const QDate& first, const QDate& last, const QString& bench) {
+    return RecordRange{QDateTime(first, QTime(0, 0)).toUTC(),
+                       QDateTime(last.addDays(1), QTime(0, 0)).toUTC(), bench};
+}
+
+ProductionRecord::ProductionRecord(QString connectionName, QString description)
+    : connection_(std::move(connectionName)), description_(std::move(description)) {}
+
+ProductionRecord::~ProductionRecord() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+QString ProductionRecord::ThisProcess() {
+    return QStringLiteral("%1/%2/%3")
+        .arg(QSysInfo::machineHostName(), BootId())
+        .arg(static_cast<qint64>(::getpid()));
+}
+
+QString ProductionRecord::NowUtc() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+std::unique_ptr<ProductionRecord> ProductionRecord::OpenFile(const QString& path,
+                                                             QString* problem) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        *problem = QStringLiteral("the Qt SQLite driver is not installed");
+        return nullptr;
+    }
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        *problem = QStringLiteral("cannot make the folder %1")
+                       .arg(QDir::toNativeSeparators(info.absolutePath()));
+        return nullptr;
+    }
+    const QString name = UniqueConnectionName();
+    std::unique_ptr<ProductionRecord> record(
+        new ProductionRecord(name, QDir::toNativeSeparators(info.absoluteFilePath())));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(info.absoluteFilePath());
+    // Another copy of the tool may be writing a row: wait for it rather than fail.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        *problem = db.lastError().text();
+        return nullptr;
+    }
+    QSqlQuery pragma(db);
+    // WAL keeps a committed row through a crash of the process at the cost of one write, not
+    // a sync per row; readers never wait for the writer.
+    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+        !pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+        *problem = pragma.lastError().text();
+        return nullptr;
+    }
+    if (!recordschema::Ensure(db, problem)) {
+        return nullptr;
+    }
+    return record;
+}
+
+std::optional<qint64> ProductionRecord::Reserve(const RecordRow& row, QString* problem) {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO attempts (time_utc, settled_utc, bench, topology_file, position, port_name, "
+        "device_path, uuid, part_family, action, serial, scheme, serial_state, outcome, "
+        "status_code, status_text, run_id, execution, process) VALUES (:time, '', :bench, "
+        ":topology, :position, :port, :path, :uuid, :family, :action, :serial, :scheme, "
+        ":serialState, :outcome, NULL, :statusText, :run, :execution, :process) RETURNING id"));
+    query.bindValue(QStringLiteral(":time"), Text(row.timeUtc));
+    query.bindValue(QStringLiteral(":bench"), Text(row.bench));
+    query.bindValue(QStringLiteral(":topology"), Text(row.topologyFile));
+    query.bindValue(QStringLiteral(":position"), Text(row.attempt.position));
+    query.bindValue(QStringLiteral(":port"), Text(row.attempt.portName));
+    query.bindValue(QStringLiteral(":path"), Text(row.attempt.devicePath));
+    query.bindValue(QStringLiteral(":uuid"), Text(row.attempt.uuid));
+    query.bindValue(QStringLiteral(":family"), Text(row.attempt.partFamily));
+    query.bindValue(QStringLiteral(":action"), Text(row.attempt.action));
+    query.bindValue(QStringLiteral(":serial"), Text(row.serial));
+    query.bindValue(QStringLiteral(":scheme"), Text(row.scheme));
+    query.bindValue(QStringLiteral(":serialState"), Text(row.serialState));
+    query.bindValue(QStringLiteral(":outcome"), Text(row.outcome));
+    query.bindValue(QStringLiteral(":statusText"), Text(row.statusText));
+    query.bindValue(QStringLiteral(":run"), Text(row.runId));
+    query.bindValue(QStringLiteral(":execution"), Text(row.execution));
+    query.bindValue(QStringLiteral(":process"), Text(row.process));
+    if (!query.exec() || !query.next()) {
+        *problem = query.lastError().text();
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool ProductionRecord::Settle(qint64 id, const QString& outcome, const QString& serialState,
+                              std::optional<int> statusCode, const QString& statusText,
+                              QString* problem) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(QStringLiteral(
+        "UPDATE attempts SET settled_utc = :settled, outcome = :outcome, serial_state = :state, "
+        "status_code = :code, status_text = :text WHERE id = :id"));
+    query.bindValue(QStringLiteral(":settled"), NowUtc());
+    query.bindValue(QStringLiteral(":outcome"), Text(outcome));
+    query.bindValue(QStringLiteral(":state"), Text(serialState));
+    query.bindValue(QStringLiteral(":code"),
+                    statusCode ? QVariant(*statusCode) : QVariant(QMetaType(QMetaType::Int)));
+    query.bindValue(QStringLiteral(":text"), Text(statusText));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec()) {
+        return Fail(problem, query.lastError().text());
+    }
+    return true;
+}
+
+std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QString* problem) {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery owners(db);
+    owners.prepare(QStringLiteral(
+        "SELECT DISTINCT process FROM attempts WHERE bench = :bench AND outcome = 'reserved'"));
+    owners.bindValue(QStringLiteral(":bench"), Text(bench));
+    if (!owners.exec()) {
+        *problem = owners.lastError().text();
+        return std::nullopt;
+    }
+    QStringList gone;
+    while (owners.next()) {
+        const QString process = owners.value(0).toString();
+        if (!MayStillRun(process)) {
+            gone.push_back(process);
+        }
+    }
+    int marked = 0;
+    for (const QString& process : gone) {
+        QSqlQuery mark(db);
+        mark.prepare(
+            QStringLiteral("UPDATE attempts SET outcome = 'interrupted', settled_utc = :settled, "
+                           "serial_state = CASE WHEN serial = '' THEN '' ELSE 'interrupted' END "
+                           "WHERE bench = :bench AND outcome = 'reserved' AND process = :process"));
+        mark.bindValue(QStringLiteral(":settled"), NowUtc());
+        mark.bindValue(QStringLiteral(":bench"), bench);
+        mark.bindValue(QStringLiteral(":process"), process);
+        if (!mark.exec()) {
+            *problem = mark.lastError().text();
+            return std::nullopt;
+        }
+        marked += mark.numRowsAffected();
+    }
+    return marked;
+}
+
+std::optional<OutcomeCounts> ProductionRecord::CountRun(const QString& runId, QString* problem) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(QString::fromLatin1(kCountColumns) + QStringLiteral("run_id = :run"));
+    query.bindValue(QStringLiteral(":run"), runId);
+    return ReadCounts(query, problem);
+}
+
+std::optional<OutcomeCounts> ProductionRecord::CountRange(const RecordRange& range,
+                                                          QString* problem) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(QString::fromLatin1(kCountColumns) + Where(range));
+    BindRange(query, range);
+    return ReadCounts(query, problem);
+}
+
+std::optional<std::vector<RecordRow>> ProductionRecord::Rows(const RecordRange& range,
+                                                             QString* problem) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM attempts WHERE %2 ORDER BY id")
+                      .arg(QString::fromLatin1(kColumns), Where(range)));
+    BindRange(query, range);
+    if (!query.exec()) {
+        *problem = query.lastError().text();
+        return std::nullopt;
+    }
+    std::vector<RecordRow> rows;
+    while (query.next()) {
+        RecordRow row;
+        int c = 0;
+        row.id = query.value(c++).toLongLong();
+        row.timeUtc = query.value(c++).toString();
+        row.settledUtc = query.value(c++).toString();
+        row.bench = query.value(c++).toString();
+        row.topologyFile = query.value(c++).toString();
+        row.attempt.position = query.value(c++).toString();
+        row.attempt.portName = query.value(c++).toString();
+        row.attempt.devicePath = query.value(c++).toString();
+        row.attempt.uuid = query.value(c++).toString();
+        row.attempt.partFamily = query.value(c++).toString();
+        row.attempt.action = query.value(c++).toString();
+        row.serial = query.value(c++).toString();
+        row.scheme = query.value(c++).toString();
+        row.serialState = query.value(c++).toString();
+        row.outcome = query.value(c++).toString();
+        const QVariant code = query.value(c++);
+        if (!code.isNull()) {
+            row.statusCode = code.toInt();
+        }
+        row.statusText = query.value(c++).toString();
+        row.runId = query.value(c++).toString();
+        row.execution = query.value(c++).toString();
+        row.process = query.value(c++).toString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

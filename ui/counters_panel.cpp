@@ -1,0 +1,88 @@
+#include "ui/counters_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// The panel fits the template's empty area: little space around and between the lines.
+constexpr int kLineSpacing = 2;
+constexpr int kColumnSpacing = 24;
+constexpr int kMargin = 6;
+
+QLabel* MakeLabel(const QString& text, Qt::Alignment alignment, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+CountersPanel::CountersPanel(QWidget* parent)
+    : QGroupBox(QString::fromLatin1(counterstext::kThisBenchTitle), parent) {
+    using namespace counterstext;
+    numbers_ = new QWidget(this);
+    auto* grid = new QGridLayout(numbers_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(kLineSpacing);
+    grid->setHorizontalSpacing(kColumnSpacing);
+    int row = 1;
+    for (const char* name : {kPassedRow, kFailedRow, kYieldRow, kSerialsUsedRow}) {
+        grid->addWidget(MakeLabel(QString::fromLatin1(name), Qt::AlignLeft, numbers_), row++, 0);
+    }
+    run_ = AddColumn(*grid, 1, kRunColumn, "run");
+    today_ = AddColumn(*grid, 2, kTodayColumn, "today");
+
+    noRecord_ = MakeLabel(QString::fromLatin1(kNoRecord), Qt::AlignLeft, this);
+    noRecord_->setObjectName(QStringLiteral("noRecord"));
+    noRecord_->setWordWrap(true);
+
+    export_ = new QPushButton(QString::fromLatin1(kExportButton), this);
+    export_->setObjectName(QStringLiteral("exportRecord"));
+    export_->setAutoDefault(false); // Enter never presses a button of the sheet
+    connect(export_, &QPushButton::clicked, this, &CountersPanel::ExportRequested);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kMargin, kLineSpacing, kMargin, kMargin);
+    layout->addWidget(numbers_, 0, Qt::AlignTop);
+    layout->addWidget(noRecord_, 1);
+    layout->addStretch(0);
+    layout->addWidget(export_, 0, Qt::AlignBottom);
+    ShowCounters(std::nullopt);
+}
+
+CountersPanel::Column CountersPanel::AddColumn(QGridLayout& grid, int column, const char* title,
+                                               const char* prefix) {
+    grid.addWidget(MakeLabel(QString::fromLatin1(title), Qt::AlignRight, numbers_), 0, column);
+    Column labels;
+    int row = 1;
+    for (auto [label, name] : {std::pair{&labels.passed, "Passed"},
+                               {&labels.failed, "Failed"},
+                               {&labels.yield, "Yield"},
+                               {&labels.serialsUsed, "SerialsUsed"}}) {
+        *label = MakeLabel(QString(), Qt::AlignRight, numbers_);
+        (*label)->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(name));
+        grid.addWidget(*label, row++, column);
+    }
+    return labels;
+}
+
+void CountersPanel::ShowColumn(const Column& column, const counterstext::CountsText& text) {
+    column.passed->setText(text.passed);
+    column.failed->setText(text.failed);
+    column.yield->setText(text.yield);
+    column.serialsUsed->setText(text.serialsUsed);
+}
+
+void CountersPanel::ShowCounters(const std::optional<ProductionCounters>& counters) {
+    shown_ = counterstext::Describe(counters);
+    ShowColumn(run_, shown_.run);
+    ShowColumn(today_, shown_.today);
+    numbers_->setVisible(shown_.available);
+    noRecord_->setVisible(!shown_.available);
+    export_->setEnabled(shown_.available);
+    setToolTip(shown_.recordName);
+}
