@@ -153,7 +153,7 @@ TEST(StartupTest, MissingLibraryShowsOneMessageAndLeavesTheTreeEmpty) {
               QStringList({QStringLiteral("Error Loading programmer module\n")}));
     EXPECT_EQ(f.window.messages[0].icon, MessageIcon::None);
     EXPECT_TRUE(f.sheet->StartupFatalError().isEmpty()); // the window stays open
-    EXPECT_EQ(f.sheet->libraryModule, nullptr);
+    EXPECT_FALSE(f.sheet->LibraryLoaded());
     EXPECT_EQ(f.sheet->GetTreeCtrl().TopLevelCount(), 0);
     EXPECT_TRUE(f.sheet->DeviceTable().empty());
     EXPECT_EQ(f.window.StatusTexts(kConfigPage), QStringList({kErrorLoading, kEnumerating}));

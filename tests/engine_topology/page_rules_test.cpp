@@ -53,7 +53,7 @@ TEST_F(PageRulesTest, ExecutionPageNeedsASavedTopology) {
     EXPECT_EQ(f.window.activePage, kConfigPage);
     EXPECT_EQ(f.sheet->GetTreeCtrl().ExecutionMode(), TopologyTreeModel::kConfigurationDrawing);
     EXPECT_TRUE(f.window.topologyMenuEnabled);
-    EXPECT_EQ(f.sheet->pageBeforeChange, kConfigPage);
+    EXPECT_EQ(f.sheet->PageBeforeChange(), kConfigPage);
 
     // Staying where one is needs nothing.
     EXPECT_TRUE(f.sheet->RequestActivePage(kConfigPage));
@@ -72,7 +72,7 @@ TEST_F(PageRulesTest, TopologyMenuIsGreyedOnTheExecutionPageOnly) {
     EXPECT_EQ(f.window.StatusTexts(kProgrammerPage), QStringList({S("line")}));
 
     ASSERT_TRUE(f.sheet->RequestActivePage(kConfigPage));
-    EXPECT_EQ(f.sheet->pageBeforeChange, kProgrammerPage);
+    EXPECT_EQ(f.sheet->PageBeforeChange(), kProgrammerPage);
     EXPECT_EQ(f.window.activePage, kConfigPage);
     EXPECT_TRUE(f.window.topologyMenuEnabled);
     EXPECT_EQ(f.sheet->GetTreeCtrl().ExecutionMode(), TopologyTreeModel::kConfigurationDrawing);
