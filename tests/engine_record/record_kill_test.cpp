@@ -1,11 +1,12 @@
 // A bench whose tool is killed without warning in the middle of automated runs: the next
 // start marks what was left reserved as interrupted, and every attempt that reached a board is
 // in the record, with no number on two boards.
-#include "tests/engine_record/record_checks.h"
-#include "tests/support/bench_json.h"
-#include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
+#include "tests/support/bench_builder.h"
+#include "tests/support/cli_process.h"
 #include "tests/support/topology_file.h"
+
+#include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QRandomGenerator>

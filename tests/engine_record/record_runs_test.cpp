@@ -1,7 +1,8 @@
 // What a run writes into the production record: one row per attempt, with the board, its
 // serial number and its final status, the same as the simulated bench saw them; the counters
 // the operator sees; a record that cannot be written never stops programming.
-#include "tests/engine_record/record_checks.h"
+#include "ledger/record_location.h"
+#include "tests/support/record_checks.h"
 #include "tests/engine_runs/run_fixture.h"
 
 #include <QSqlDatabase>

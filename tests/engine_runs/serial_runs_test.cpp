@@ -1,6 +1,7 @@
 // Serial numbers through whole runs: the hand-out, the write-back of the counters at the end
 // of a run, exhausted schemes, UUID serials, and what happens when a counter cannot be saved.
 #include "run_fixture.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@ namespace testsupport {
 namespace {
 
 class SerialRunTest : public EngineRunTest {};
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Turns the topology file in use into a folder of the same name: every write to it fails.
 bool BlockTopologyFile(const QString& path) {
@@ -30,7 +26,7 @@ TEST_F(SerialRunTest, DecimalSchemeRunsToDoneAndThenReportsMaxReached) {
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"0003"_s, u"0001"_s);
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));
-    const QByteArray original = ReadAll(tcf);
+    const QByteArray original = ReadBytes(tcf);
 
     std::size_t mark = S().Mark();
     ASSERT_TRUE(S().RunToEnd());
@@ -46,7 +42,7 @@ TEST_F(SerialRunTest, DecimalSchemeRunsToDoneAndThenReportsMaxReached) {
     // Only the counter changed in the file.
     QByteArray expected = original;
     expected.replace("SERCURRENT=0001", "SERCURRENT=0002");
-    EXPECT_EQ(ReadAll(tcf), expected);
+    EXPECT_EQ(ReadBytes(tcf), expected);
 
     for (const QString& next : {u"KDX0002"_s, u"KDX0003"_s}) {
         mark = S().Mark();

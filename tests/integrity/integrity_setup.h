@@ -2,8 +2,9 @@
 // environment that makes the runner's disk fail there, and a look at the topology file.
 #pragma once
 
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/files.h"
 #include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
 
@@ -62,11 +63,6 @@ inline EnvChanges FailingDisk(const QString& folder, const QString& errnoName,
         env.emplace_back(QStringLiteral("TESSARO_FAULT_SWITCH"), switchFile);
     }
     return env;
-}
-
-inline QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace testsupport

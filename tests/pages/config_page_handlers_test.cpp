@@ -2,7 +2,7 @@
 // topology unsaved, the browse dialog and the serial Set and Reset with their messages.
 #include "app/command_line.h"
 #include "page_bench.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 #include "topology/serial_scheme.h"
 
 #include <gtest/gtest.h>

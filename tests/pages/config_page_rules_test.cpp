@@ -1,7 +1,7 @@
 // The configuration page's rules: which controls a node's settings leave usable, whether the
 // node counts as complete, and what the page shows for items that are not hubs.
 #include "page_bench.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

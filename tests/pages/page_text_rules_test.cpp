@@ -4,7 +4,7 @@
 #include "pages/edit_input_rules.h"
 #include "pages/sheet_keys.h"
 #include "pages/status_box_text.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The runner's exit codes: 1 when a hub or the preparation failed, 2 when the run could not
 // start (arguments, files, the page rule, the library, another instance).
 #include "app/single_instance.h"
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"

@@ -1,6 +1,6 @@
 // What the runner says about a run that went wrong in the library: hubs the topology selects
 // that were never attempted, a final status reported twice, a run that never sends its end.
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"

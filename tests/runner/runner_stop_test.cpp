@@ -1,7 +1,7 @@
 // Ending an automated run of the runner: by its timeout, by Ctrl-C or SIGTERM, and by a kill
 // at any moment. A kill followed by a restart on the same topology file and hub state never
 // gives a serial number that a hub accepted to another hub.
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"

@@ -2,10 +2,10 @@
 // stands and follows it when the window grows, counts a run's boards as their results arrive
 // (against a hand count), starts from today's record, says so when there is no record, and
 // exports the record through the date range and save dialogs.
-#include "../pages/qt_print.h"
+#include "tests/support/qt_print.h"
 #include "app/settings_store.h"
 #include "ledger/record_csv.h"
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/topology_file.h"
 #include "ui/counters_panel.h"
 #include "ui/date_range_dialog.h"

@@ -2,8 +2,8 @@
 // "Quit Tool?" box is open over it: the box's event loop keeps the tree's colours and
 // markers, the status lines and the preparation of arriving boards going, and Enter answers
 // No, so the line keeps running.
-#include "tests/support/bench_json.h"
-#include "tests/support/sheet_session.h"
+#include "tests/support/bench_builder.h"
+#include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
 #include "ui/velmora_tree_delegate.h"
 #include "window_bench.h"

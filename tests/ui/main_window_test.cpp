@@ -1,7 +1,7 @@
 // The main window: caption, menus and tabs, the page and close rules as the operator meets
 // them, Enter and Escape, the About box, the second instance, and one run of the example
 // topology through the real window.
-#include "../pages/qt_print.h"
+#include "tests/support/qt_print.h"
 #include "app/single_instance.h"
 #include "pages/tree_colors.h"
 #include "ui/about_dlg.h"

@@ -1,7 +1,7 @@
 // The pages' widgets: every control of the templates at its place under its id, the widgets
 // showing their model's state, operator actions reaching the node, the edits' input rules,
 // the status boxes' bound, the Dump OTP button and the painted legends.
-#include "../pages/qt_print.h"
+#include "tests/support/qt_print.h"
 #include "app/command_line.h"
 #include "pages/dialog_units.h"
 #include "ui/status_box.h"

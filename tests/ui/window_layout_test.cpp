@@ -3,7 +3,7 @@
 // nothing overlaps at the smallest size, the size and place are remembered, the status bar
 // names the topology file and unsaved changes, the legend texts keep apart and the file
 // dialogs open where the files are, large enough to read.
-#include "../pages/qt_print.h"
+#include "tests/support/qt_print.h"
 #include "app/status_bar_text.h"
 #include "window_bench.h"
 
