@@ -169,8 +169,8 @@ QByteArray FullTopology() {
 
 // Only the controller and the Aster: the Fennel and the keyboard are new to it.
 QByteArray PartialTopology() {
-    return TopologyText({TopologyNode::Controller(S("1-1")),
-                         TopologyNode::Hub(S("1-1-1"), QString(), kMemorySpi)});
+    return TopologyText(
+        {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"), QString(), kMemorySpi)});
 }
 
 TEST(EnumerationTest, NewHubIsReportedWithTheConfigurationPageInFront) {

@@ -59,8 +59,8 @@ TEST_F(TreeModelTest, ModelStaysConsistentThroughEnumerationsAndCommands) {
                               .ToJson())
                      .isEmpty());
     const QString file = SandboxPath(S("tree.tcf"));
-    ASSERT_TRUE(WriteTopologyFile(file, {TopologyNode::Controller(S("1-1")),
-                                         TopologyNode::Hub(S("1-1-1"), S("Labelled"))}));
+    ASSERT_TRUE(WriteTopologyFile(
+        file, {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"), S("Labelled"))}));
     SheetFixture f;
     TopologyTreeModel& model = f.sheet->GetTreeCtrl();
     QAbstractItemModelTester tester(&model,

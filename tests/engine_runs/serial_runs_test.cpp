@@ -22,7 +22,8 @@ TEST_F(SerialRunTest, DecimalSchemeRunsToDoneAndThenReportsMaxReached) {
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     SimBenchJson bench;
     bench.Add(SimBoard{});
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"0003"_s, u"0001"_s);
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));
@@ -70,7 +71,7 @@ TEST_F(SerialRunTest, HexSchemeCarriesIntoTheNextDigit) {
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     SimBenchJson bench;
     bench.Add(SimBoard{});
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 3, cfg, true, false);
+    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemoryOtp, cfg, true, false);
     hub.Scheme(true, u"HX"_s, u"00FE"_s, u"0100"_s, u"00FE"_s);
     ASSERT_TRUE(StartOn(bench.Set(u"otpWrites"_s, 10), {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));
@@ -91,7 +92,8 @@ TEST_F(SerialRunTest, CopyUuidSendsTheLastFiveUuidBytesInLowerCaseHex) {
     board.uuid = u"00112233445566778899AA01AB00FF10"_s;
     SimBenchJson bench;
     bench.Add(board);
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.CopyUuid();
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));

@@ -47,7 +47,8 @@ QByteArray SmallBench() {
 
 // Every position of SmallBench, with labels on two of them.
 std::vector<TopologyNode> FullNodes() {
-    return {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"), S("Left"), kMemorySpi),
+    return {TopologyNode::Controller(S("1-1")),
+            TopologyNode::Hub(S("1-1-1"), S("Left"), kMemorySpi),
             TopologyNode::Device(S("1-1-1-1")), TopologyNode::Hub(S("1-1-2"), S("Right"))};
 }
 
@@ -293,13 +294,11 @@ TEST_P(IncompatibleLoadTest, LoadChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IncompatibleLoadTest,
-    ::testing::Values(IncompatibleCase{"Version200",
-                                       TopologyText({TopologyNode::Hub(S("1-1-1"))}, "2.00")},
-                      IncompatibleCase{"Version21",
-                                       TopologyText({TopologyNode::Hub(S("1-1-1"))}, "2.1")},
-                      IncompatibleCase{"NoVersion",
-                                       TopologyText({TopologyNode::Hub(S("1-1-1"))}, nullptr)},
-                      IncompatibleCase{"Missing", QByteArray()}),
+    ::testing::Values(
+        IncompatibleCase{"Version200", TopologyText({TopologyNode::Hub(S("1-1-1"))}, "2.00")},
+        IncompatibleCase{"Version21", TopologyText({TopologyNode::Hub(S("1-1-1"))}, "2.1")},
+        IncompatibleCase{"NoVersion", TopologyText({TopologyNode::Hub(S("1-1-1"))}, nullptr)},
+        IncompatibleCase{"Missing", QByteArray()}),
     [](const ::testing::TestParamInfo<IncompatibleCase>& param) {
         return std::string(param.param.name);
     });

@@ -22,8 +22,8 @@ inline QString OneHubTopology(const QString& folder, const QString& name,
     const QString cfg = QDir(folder).absoluteFilePath(QStringLiteral("fennel.cfg"));
     QFile::remove(cfg);
     QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
-    TopologyNode hub = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"), 0, cfg,
-                                         true, true);
+    TopologyNode hub = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"),
+                                         kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, QStringLiteral("KZ"), QStringLiteral("0001"), QStringLiteral("9999"),
                current);
     const QString tcf = QDir(folder).absoluteFilePath(name);

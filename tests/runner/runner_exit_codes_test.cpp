@@ -33,7 +33,8 @@ QString OneHubSetup(const QString& fault, const QString& current = u"0001"_s) {
     const QString cfg = QDir::current().absoluteFilePath(u"fennel.cfg"_s);
     QFile::remove(cfg);
     QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, current);
     const QString tcf = QDir::current().absoluteFilePath(u"one.tcf"_s);
     return WriteTopologyFile(tcf, {TopologyNode::Controller(u"1-1"_s), hub}) ? tcf : QString();

@@ -2,9 +2,9 @@
 // folder, a missing or oversized file. The runner neither hangs nor grows without bound; the
 // status names the file and the reason, the serial numbers handed out are given back and
 // the run ends with 1 before anything is programmed.
-#include "tests/support/files.h"
 #include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/files.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
@@ -35,7 +35,7 @@ QString TwoHubSetup(const QString& file, int memoryType) {
         return QString();
     }
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
-    TopologyNode good = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 3, cfg, true, true);
+    TopologyNode good = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemoryOtp, cfg, true, true);
     good.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     TopologyNode bad = TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, memoryType, file, true, true);
     bad.Scheme(false, u"KZ"_s, u"0001"_s, u"9999"_s, u"0001"_s);

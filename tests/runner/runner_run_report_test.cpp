@@ -22,7 +22,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitNoRunEnd = 3;
 
 // An OTP hub with a decimal scheme of its own prefix.
-TopologyNode SchemeHub(const QString& topology, const QString& prefix, int memoryType = 3) {
+TopologyNode SchemeHub(const QString& topology, const QString& prefix,
+                       int memoryType = kMemoryOtp) {
     TopologyNode hub = TopologyNode::Hub(topology, prefix, memoryType,
                                          CopyExampleFile(u"fennel.cfg"_s), true, true);
     hub.Scheme(false, prefix, u"0001"_s, u"9999"_s, u"0001"_s);
