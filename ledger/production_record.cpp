@@ -1,6 +1,5 @@
 #include "ledger/production_record.h"
 
-#include "ledger/record_schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +22,6 @@ constexpr const char* kColumns =
     "id, time_utc, settled_utc, bench, topology_file, position, port_name, device_path, uuid, "
     "part_family, action, serial, scheme, serial_state, outcome, status_code, status_text, "
     "run_id, execution, process";
-
-QString UniqueConnectionName() {
-    static std::atomic<int> next{0};
-    return QStringLiteral("production-record-%1").arg(next.fetch_add(1));
-}
 
 QString BootId() {
     QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
@@ -103,15 +97,26 @@ RecordRange LocalDays(const QDate& first, const QDate& last, const QString& benc
                        QDateTime(last.addDays(1), QTime(0, 0)).toUTC(), bench};
 }
 
-ProductionRecord::ProductionRecord(QString connectionName, QString description)
-    : connection_(std::move(connectionName)), description_(std::move(description)) {}
+ProductionRecord::ProductionRecord(std::unique_ptr<SqlConnection> connection)
+    : connection_(std::move(connection)) {}
 
-ProductionRecord::~ProductionRecord() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_);
+ProductionRecord::~ProductionRecord() = default;
+
+QString ProductionRecord::Describe() const {
+    return connection_->Describe();
+}
+
+bool ProductionRecord::IsLine() const {
+    return connection_->IsLine();
+}
+
+bool ProductionRecord::Ready(QSqlDatabase& db, QString* problem) {
+    return connection_->Db(db, problem);
+}
+
+bool ProductionRecord::Reachable(QString* problem) {
+    QSqlDatabase db;
+    return Ready(db, problem);
 }
 
 QString ProductionRecord::ThisProcess() {
@@ -126,43 +131,32 @@ QString ProductionRecord::NowUtc() {
 
 std::unique_ptr<ProductionRecord> ProductionRecord::OpenFile(const QString& path,
                                                              QString* problem) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        *problem = QStringLiteral("the Qt SQLite driver is not installed");
+    std::unique_ptr<SqlConnection> connection = SqlConnection::OpenFile(path, problem);
+    if (connection == nullptr) {
         return nullptr;
     }
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        *problem = QStringLiteral("cannot make the folder %1")
-                       .arg(QDir::toNativeSeparators(info.absolutePath()));
-        return nullptr;
-    }
-    const QString name = UniqueConnectionName();
-    std::unique_ptr<ProductionRecord> record(
-        new ProductionRecord(name, QDir::toNativeSeparators(info.absoluteFilePath())));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(info.absoluteFilePath());
-    // Another copy of the tool may be writing a row: wait for it rather than fail.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        *problem = db.lastError().text();
-        return nullptr;
-    }
-    QSqlQuery pragma(db);
-    // WAL keeps a committed row through a crash of the process at the cost of one write, not
-    // a sync per row; readers never wait for the writer.
-    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-        *problem = pragma.lastError().text();
-        return nullptr;
-    }
-    if (!recordschema::Ensure(db, problem)) {
+    std::unique_ptr<ProductionRecord> record(new ProductionRecord(std::move(connection)));
+    if (!record->Reachable(problem)) {
         return nullptr;
     }
     return record;
 }
 
+std::unique_ptr<ProductionRecord> ProductionRecord::OpenLine(const QString& connectionString,
+                                                             QString* problem) {
+    std::unique_ptr<SqlConnection> connection =
+        SqlConnection::ForLine(connectionString, problem);
+    if (connection == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<ProductionRecord>(new ProductionRecord(std::move(connection)));
+}
+
 std::optional<qint64> ProductionRecord::Reserve(const RecordRow& row, QString* problem) {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
     QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "INSERT INTO attempts (time_utc, settled_utc, bench, topology_file, position, port_name, "
@@ -197,7 +191,11 @@ std::optional<qint64> ProductionRecord::Reserve(const RecordRow& row, QString* p
 bool ProductionRecord::Settle(qint64 id, const QString& outcome, const QString& serialState,
                               std::optional<int> statusCode, const QString& statusText,
                               QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return false;
+    }
+    QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "UPDATE attempts SET settled_utc = :settled, outcome = :outcome, serial_state = :state, "
         "status_code = :code, status_text = :text WHERE id = :id"));
@@ -215,7 +213,10 @@ bool ProductionRecord::Settle(qint64 id, const QString& outcome, const QString& 
 }
 
 std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QString* problem) {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
     QSqlQuery owners(db);
     owners.prepare(QStringLiteral(
         "SELECT DISTINCT process FROM attempts WHERE bench = :bench AND outcome = 'reserved'"));
@@ -251,7 +252,11 @@ std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QStri
 }
 
 std::optional<OutcomeCounts> ProductionRecord::CountRun(const QString& runId, QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
     query.prepare(QString::fromLatin1(kCountColumns) + QStringLiteral("run_id = :run"));
     query.bindValue(QStringLiteral(":run"), runId);
     return ReadCounts(query, problem);
@@ -259,7 +264,11 @@ std::optional<OutcomeCounts> ProductionRecord::CountRun(const QString& runId, QS
 
 std::optional<OutcomeCounts> ProductionRecord::CountRange(const RecordRange& range,
                                                           QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
     query.prepare(QString::fromLatin1(kCountColumns) + Where(range));
     BindRange(query, range);
     return ReadCounts(query, problem);
@@ -267,7 +276,11 @@ std::optional<OutcomeCounts> ProductionRecord::CountRange(const RecordRange& ran
 
 std::optional<std::vector<RecordRow>> ProductionRecord::Rows(const RecordRange& range,
                                                              QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM attempts WHERE %2 ORDER BY id")
                       .arg(QString::fromLatin1(kColumns), Where(range)));

@@ -27,7 +27,7 @@ SerialLedger::SerialLedger(CTCFData& store) : store_(store) {}
 
 SerialLedger::~SerialLedger() = default;
 
-void SerialLedger::SetCounterStore(std::unique_ptr<CounterStore> counters) {
+void SerialLedger::SetCounterStore(std::shared_ptr<CounterStore> counters) {
     counters_ = std::move(counters);
 }
 
@@ -254,5 +254,15 @@ std::optional<ProductionCounters> SerialLedger::CurrentCounters() {
         RecordProblem(problem);
         return std::nullopt;
     }
-    return ProductionCounters{*run, *today, record_->Describe()};
+    ProductionCounters counters{*run, *today, record_->Describe(), std::nullopt};
+    if (record_->IsLine()) {
+        const std::optional<OutcomeCounts> line = record_->CountRange(
+            LocalDays(QDate::currentDate(), QDate::currentDate(), QString()), &problem);
+        if (!line) {
+            RecordProblem(problem);
+            return std::nullopt;
+        }
+        counters.lineToday = *line;
+    }
+    return counters;
 }
