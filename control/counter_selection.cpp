@@ -19,9 +19,9 @@ constexpr const char* kSchemesOverlap =
     "The serial schemes of %1 and %2 overlap: the same number could go onto two boards.\n"
     "Give one of them another prefix or range before Programming";
 constexpr const char* kLineSchemesOverlap =
-    "The serial scheme of %1 overlaps the scheme %2 of the line database %3: the same number "
+    "The serial scheme of %1 overlaps the scheme %2 of the %3: the same number "
     "could go onto two boards.\nGive it another prefix or range before Programming";
-constexpr const char* kLineUnreachable = "Cannot reach the line database %1: %2";
+constexpr const char* kLineUnreachable = "Cannot reach the %1: %2";
 constexpr const char* kLineUnusable = "Cannot use the line database: %1";
 
 // The schemes of the hubs that take numbers. In line mode positions with the same definition
