@@ -1,13 +1,17 @@
 #include "ledger/line_counter_store.h"
 
+#include "ledger/attempt_sql.h"
 #include "ledger/production_record.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
 #include "topology/tcf_format.h"
 
+#include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <limits>
 
 namespace {
 
@@ -53,7 +57,60 @@ bool LineCounterStore::Reachable(QString* problem) {
     return connection_->Db(db, problem);
 }
 
-SerialTaken LineCounterStore::Take(TcfItem& node) {
+bool LineCounterStore::EnsureCounter(QSqlDatabase& db, const TcfItem& node,
+                                     const QString& scheme, QString* problem) {
+    if (known_.contains(scheme)) {
+        return true;
+    }
+    // The first bench that uses a scheme starts its counter where its topology stands: the
+    // counter row keeps that value as its base, the scheme's sequence counts the numbers
+    // handed out from it. Benches that start a scheme together take turns.
+    if (!db.transaction()) {
+        *problem = db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    const auto fail = [&] {
+        *problem = QueryFailure(query);
+        db.rollback();
+        return false;
+    };
+    if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kCounterLockKey))) {
+        return fail();
+    }
+    query.prepare(QStringLiteral(
+        "INSERT INTO serial_counters (scheme, prefix, hex, start_value, max_value, increment, "
+        "base_value, created_utc, created_by) VALUES (:scheme, :prefix, :hex, :start, :max, "
+        ":increment, :current, :created, :bench) ON CONFLICT (scheme) DO NOTHING"));
+    query.bindValue(QStringLiteral(":scheme"), scheme);
+    query.bindValue(QStringLiteral(":prefix"), TrimSpaces(node.serialAlpha));
+    query.bindValue(QStringLiteral(":hex"), node.serialType == kSerialSchemeHex ? 1 : 0);
+    query.bindValue(QStringLiteral(":start"), TrimSpaces(node.serialStart));
+    query.bindValue(QStringLiteral(":max"), TrimSpaces(node.serialMax));
+    query.bindValue(QStringLiteral(":increment"), node.serialIncrement);
+    query.bindValue(QStringLiteral(":current"), TrimSpaces(node.serialCurrent));
+    query.bindValue(QStringLiteral(":created"), ProductionRecord::NowUtc());
+    query.bindValue(QStringLiteral(":bench"), bench_);
+    if (!query.exec() ||
+        !query.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1 MINVALUE 0 START 0")
+                        .arg(SequenceOf(scheme)))) {
+        return fail();
+    }
+    if (!db.commit()) {
+        *problem = db.lastError().text();
+        return false;
+    }
+    known_.insert(scheme);
+    return true;
+}
+
+QString LineCounterStore::SequenceOf(const QString& scheme) {
+    const QByteArray digest =
+        QCryptographicHash::hash(scheme.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("serial_index_") + QString::fromLatin1(digest.left(24));
+}
+
+SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) {
     QSqlDatabase db;
     QString problem;
     if (!connection_->Db(db, &problem)) {
@@ -61,85 +118,69 @@ SerialTaken LineCounterStore::Take(TcfItem& node) {
     }
     const QString scheme = SchemeOf(node);
     const bool hex = node.serialType == kSerialSchemeHex;
-    if (!db.transaction()) {
-        return NotStored(db.lastError().text());
+    if (!EnsureCounter(db, node, scheme, &problem)) {
+        return NotStored(problem);
     }
+    // First the oldest number given back, taken and recorded as reserved by this bench in one
+    // statement (a number another bench is taking is skipped). Else the scheme's next index:
+    // a sequence hands every bench its own index without a lock to wait for.
     QSqlQuery query(db);
-    const auto fail = [&] {
-        const SerialTaken taken = NotStored(QueryFailure(query));
-        db.rollback();
-        return taken;
-    };
-    if (!known_.contains(scheme)) {
-        // The first bench that uses a scheme starts its counter where its topology stands.
-        query.prepare(QStringLiteral(
-            "INSERT INTO serial_counters (scheme, prefix, hex, start_value, max_value, increment, "
-            "current_value, created_utc, created_by) VALUES (:scheme, :prefix, :hex, :start, :max, "
-            ":increment, :current, :created, :bench) ON CONFLICT (scheme) DO NOTHING"));
-        query.bindValue(QStringLiteral(":scheme"), scheme);
-        query.bindValue(QStringLiteral(":prefix"), TrimSpaces(node.serialAlpha));
-        query.bindValue(QStringLiteral(":hex"), hex ? 1 : 0);
-        query.bindValue(QStringLiteral(":start"), TrimSpaces(node.serialStart));
-        query.bindValue(QStringLiteral(":max"), TrimSpaces(node.serialMax));
-        query.bindValue(QStringLiteral(":increment"), node.serialIncrement);
-        query.bindValue(QStringLiteral(":current"), TrimSpaces(node.serialCurrent));
-        query.bindValue(QStringLiteral(":created"), ProductionRecord::NowUtc());
-        query.bindValue(QStringLiteral(":bench"), bench_);
-        if (!query.exec()) {
-            return fail();
-        }
+    query.prepare(QStringLiteral(
+                      "WITH given AS (DELETE FROM serial_pool WHERE id = (SELECT id FROM "
+                      "serial_pool WHERE scheme = :scheme ORDER BY id LIMIT 1 FOR UPDATE SKIP "
+                      "LOCKED) RETURNING value), reserved AS (INSERT INTO attempts (%1) SELECT %2 "
+                      "FROM given RETURNING id, serial) SELECT (SELECT id FROM reserved), "
+                      "(SELECT serial FROM reserved), CASE WHEN NOT EXISTS (SELECT 1 FROM "
+                      "reserved) THEN nextval('%3') END, (SELECT base_value FROM "
+                      "serial_counters WHERE scheme = :scheme)")
+                      .arg(attemptsql::Columns(),
+                           attemptsql::Values(QStringLiteral(":prefix || value")),
+                           SequenceOf(scheme)));
+    attemptsql::Bind(query, reservation);
+    query.bindValue(QStringLiteral(":scheme"), scheme);
+    query.bindValue(QStringLiteral(":prefix"), node.serialAlpha);
+    if (!query.exec() || !query.next()) {
+        known_.remove(scheme); // the counter may be gone (a new database): made again next time
+        return NotStored(QueryFailure(query));
     }
     SerialTaken taken;
-    // A number given back after a failed board first; one another bench is taking is skipped.
-    query.prepare(QStringLiteral(
-        "WITH given AS (DELETE FROM serial_pool WHERE id = (SELECT id FROM serial_pool WHERE "
-        "scheme = :scheme ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING value) "
-        "SELECT value FROM given"));
-    query.bindValue(QStringLiteral(":scheme"), scheme);
-    if (!query.exec()) {
-        return fail();
+    if (!query.value(0).isNull()) {
+        taken.recordRow = query.value(0).toLongLong();
+        taken.serial = query.value(1).toString();
+        taken.value = taken.serial.mid(node.serialAlpha.size());
+        return taken; // a number given back; the counter does not move
     }
-    if (query.next()) {
-        taken.value = query.value(0).toString();
-        taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
-                                          taken.value, node.serialIncrement, hex);
-    } else {
-        query.prepare(QStringLiteral(
-            "SELECT current_value FROM serial_counters WHERE scheme = :scheme FOR UPDATE"));
-        query.bindValue(QStringLiteral(":scheme"), scheme);
-        if (!query.exec() || !query.next()) {
-            return fail();
-        }
-        taken.value = query.value(0).toString();
-        taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
-                                          taken.value, node.serialIncrement, hex);
-        if (taken.code == SERIAL_OK) {
-            taken.valueAfter =
-                AdvanceSerialValue(taken.value, node.serialMax, node.serialIncrement, hex).current;
-            query.prepare(QStringLiteral(
-                "UPDATE serial_counters SET current_value = :after WHERE scheme = :scheme"));
-            query.bindValue(QStringLiteral(":after"), taken.valueAfter);
-            query.bindValue(QStringLiteral(":scheme"), scheme);
-            if (!query.exec()) {
-                return fail();
-            }
-        }
+    // The index-th number from the base, by the engine's own rule: one unit step at a time
+    // from the value the line started with, as the topology file's counter steps.
+    const qint64 index = query.value(2).toLongLong();
+    const QString base = query.value(3).toString();
+    taken.value = AdvanceSerialValue(base, node.serialMax,
+                                     static_cast<int>(index * node.serialIncrement), hex)
+                      .current;
+    if (index * node.serialIncrement > std::numeric_limits<int>::max()) {
+        taken.value = QString::fromLatin1(kSerialDone);
     }
+    taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
+                                      taken.value, node.serialIncrement, hex);
     if (taken.code != SERIAL_OK) {
-        db.rollback(); // a number taken from the pool stays there
         if (taken.code == SERIAL_MAX_REACHED) {
             node.serialCurrent = taken.value;
         }
         return taken;
     }
-    if (!db.commit()) {
-        return NotStored(db.lastError().text());
-    }
-    known_.insert(scheme);
     taken.serial = node.serialAlpha + taken.value;
-    if (!taken.valueAfter.isEmpty()) {
-        node.serialCurrent = taken.valueAfter; // the node follows the line's counter
+    taken.valueAfter =
+        AdvanceSerialValue(taken.value, node.serialMax, node.serialIncrement, hex).current;
+    // Recorded as reserved, committed and so on the disk, before the number goes anywhere.
+    query.prepare(QStringLiteral("INSERT INTO attempts (%1) VALUES (%2) RETURNING id")
+                      .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":serial"))));
+    attemptsql::Bind(query, reservation);
+    query.bindValue(QStringLiteral(":serial"), taken.serial);
+    if (!query.exec() || !query.next()) {
+        return NotStored(QueryFailure(query)); // the index is skipped, never used
     }
+    taken.recordRow = query.value(0).toLongLong();
+    node.serialCurrent = taken.valueAfter; // the node follows the line's counter
     return taken;
 }
 
@@ -180,15 +221,25 @@ bool LineCounterStore::WriteBack(QString* problem) {
         if (!node.isHub || !tcf::HasSerialScheme(node.serialType)) {
             continue;
         }
+        const QString scheme = SchemeOf(node);
         query.prepare(
-            QStringLiteral("SELECT current_value FROM serial_counters WHERE scheme = :scheme"));
-        query.bindValue(QStringLiteral(":scheme"), SchemeOf(node));
+            QStringLiteral("SELECT base_value, (SELECT CASE WHEN is_called THEN last_value + 1 "
+                           "ELSE last_value END FROM %1) FROM serial_counters WHERE scheme = "
+                           ":scheme")
+                .arg(SequenceOf(scheme)));
+        query.bindValue(QStringLiteral(":scheme"), scheme);
         if (!query.exec()) {
-            *problem = QStringLiteral("%1: %2").arg(Describe(), QueryFailure(query));
-            return false;
+            continue; // a scheme the line never counted: the file keeps its own counter
         }
         if (query.next()) {
-            node.serialCurrent = query.value(0).toString();
+            const qint64 next = query.value(1).toLongLong() * node.serialIncrement;
+            node.serialCurrent =
+                next > std::numeric_limits<int>::max()
+                    ? QString::fromLatin1(kSerialDone)
+                    : AdvanceSerialValue(query.value(0).toString(), node.serialMax,
+                                         static_cast<int>(next),
+                                         node.serialType == kSerialSchemeHex)
+                          .current;
         }
     }
     TcfWriteError error;

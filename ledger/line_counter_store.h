@@ -1,8 +1,12 @@
 // The serial counters of a production line, in its PostgreSQL database: one counter per
 // scheme definition (prefix, start, maximum, increment, mode) that every bench and position
-// with that definition draws from. A hand-out is one short transaction: the oldest number
-// given back for the scheme if there is one (rows locked by another bench are skipped), else
-// the counter row locked and advanced with the engine's own advance rule. A failed board's
+// with that definition draws from. The counter is a row holding the value the line started
+// from and a sequence counting the numbers handed out since; the n-th number is the base
+// advanced n increments by the engine's own rule, the one the topology file's counter steps
+// with. A hand-out takes the oldest number given back for the scheme if there is one (one
+// another bench is taking is skipped), else the sequence's next index, and records the number
+// as reserved by this bench, committed before the number goes anywhere. No bench waits for
+// another's commit: concurrent benches share the database's disk flushes. A failed board's
 // number goes back to the scheme's pool, line-wide.
 #pragma once
 
@@ -24,7 +28,7 @@ public:
     LineCounterStore(std::unique_ptr<SqlConnection> connection, QString bench,
                      QString topologyFile);
 
-    SerialTaken Take(TcfItem& node) override;
+    SerialTaken Take(TcfItem& node, const RecordRow& reservation) override;
     GiveBackResult GiveBack(TcfItem& node, const SerialTaken& taken, QString* problem) override;
     bool WriteBack(QString* problem) override;
     QString Describe() const override;
@@ -37,7 +41,15 @@ public:
     std::optional<std::vector<SchemeRange>> LineSchemes(QString* problem);
 
 private:
+    // The advisory lock benches take while they start a scheme's counter.
+    static constexpr qint64 kCounterLockKey = 0x7E55A21;
+
     SerialTaken NotStored(const QString& problem) const;
+    // The scheme's counter row and sequence, made by the first bench that uses the scheme.
+    bool EnsureCounter(QSqlDatabase& db, const TcfItem& node, const QString& scheme,
+                       QString* problem);
+    // The sequence that counts the numbers handed out from the scheme's base.
+    static QString SequenceOf(const QString& scheme);
 
     std::unique_ptr<SqlConnection> connection_;
     QString bench_;

@@ -1,5 +1,7 @@
 #include "ledger/production_record.h"
 
+#include "ledger/attempt_sql.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -45,11 +47,6 @@ bool MayStillRun(const QString& process) {
         return false;
     }
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-// A null QString binds as SQL NULL; texts of the record are never NULL.
-QVariant Text(const QString& value) {
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
 bool Fail(QString* problem, const QString& text) {
@@ -158,29 +155,10 @@ std::optional<qint64> ProductionRecord::Reserve(const RecordRow& row, QString* p
         return std::nullopt;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO attempts (time_utc, settled_utc, bench, topology_file, position, port_name, "
-        "device_path, uuid, part_family, action, serial, scheme, serial_state, outcome, "
-        "status_code, status_text, run_id, execution, process) VALUES (:time, '', :bench, "
-        ":topology, :position, :port, :path, :uuid, :family, :action, :serial, :scheme, "
-        ":serialState, :outcome, NULL, :statusText, :run, :execution, :process) RETURNING id"));
-    query.bindValue(QStringLiteral(":time"), Text(row.timeUtc));
-    query.bindValue(QStringLiteral(":bench"), Text(row.bench));
-    query.bindValue(QStringLiteral(":topology"), Text(row.topologyFile));
-    query.bindValue(QStringLiteral(":position"), Text(row.attempt.position));
-    query.bindValue(QStringLiteral(":port"), Text(row.attempt.portName));
-    query.bindValue(QStringLiteral(":path"), Text(row.attempt.devicePath));
-    query.bindValue(QStringLiteral(":uuid"), Text(row.attempt.uuid));
-    query.bindValue(QStringLiteral(":family"), Text(row.attempt.partFamily));
-    query.bindValue(QStringLiteral(":action"), Text(row.attempt.action));
-    query.bindValue(QStringLiteral(":serial"), Text(row.serial));
-    query.bindValue(QStringLiteral(":scheme"), Text(row.scheme));
-    query.bindValue(QStringLiteral(":serialState"), Text(row.serialState));
-    query.bindValue(QStringLiteral(":outcome"), Text(row.outcome));
-    query.bindValue(QStringLiteral(":statusText"), Text(row.statusText));
-    query.bindValue(QStringLiteral(":run"), Text(row.runId));
-    query.bindValue(QStringLiteral(":execution"), Text(row.execution));
-    query.bindValue(QStringLiteral(":process"), Text(row.process));
+    query.prepare(QStringLiteral("INSERT INTO attempts (%1) VALUES (%2) RETURNING id")
+                      .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":serial"))));
+    attemptsql::Bind(query, row);
+    query.bindValue(QStringLiteral(":serial"), attemptsql::Text(row.serial));
     if (!query.exec() || !query.next()) {
         *problem = query.lastError().text();
         return std::nullopt;
@@ -200,11 +178,11 @@ bool ProductionRecord::Settle(qint64 id, const QString& outcome, const QString& 
         "UPDATE attempts SET settled_utc = :settled, outcome = :outcome, serial_state = :state, "
         "status_code = :code, status_text = :text WHERE id = :id"));
     query.bindValue(QStringLiteral(":settled"), NowUtc());
-    query.bindValue(QStringLiteral(":outcome"), Text(outcome));
-    query.bindValue(QStringLiteral(":state"), Text(serialState));
+    query.bindValue(QStringLiteral(":outcome"), attemptsql::Text(outcome));
+    query.bindValue(QStringLiteral(":state"), attemptsql::Text(serialState));
     query.bindValue(QStringLiteral(":code"),
                     statusCode ? QVariant(*statusCode) : QVariant(QMetaType(QMetaType::Int)));
-    query.bindValue(QStringLiteral(":text"), Text(statusText));
+    query.bindValue(QStringLiteral(":text"), attemptsql::Text(statusText));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec()) {
         return Fail(problem, query.lastError().text());
@@ -220,7 +198,7 @@ std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QStri
     QSqlQuery owners(db);
     owners.prepare(QStringLiteral(
         "SELECT DISTINCT process FROM attempts WHERE bench = :bench AND outcome = 'reserved'"));
-    owners.bindValue(QStringLiteral(":bench"), Text(bench));
+    owners.bindValue(QStringLiteral(":bench"), attemptsql::Text(bench));
     if (!owners.exec()) {
         *problem = owners.lastError().text();
         return std::nullopt;

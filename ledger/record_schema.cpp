@@ -51,7 +51,8 @@ QStringList Version1(bool postgres) {
 }
 
 // The line database's own tables: a counter per serial scheme that every bench of the line
-// draws from, and the numbers given back after failed boards, used again first.
+// draws from (the value it started from; a sequence per scheme counts the numbers handed out
+// since), and the numbers given back after failed boards, used again first.
 QStringList LineVersion1() {
     return {
         QStringLiteral("CREATE TABLE serial_counters ("
@@ -61,7 +62,7 @@ QStringList LineVersion1() {
                        "start_value TEXT NOT NULL,"
                        "max_value TEXT NOT NULL,"
                        "increment INTEGER NOT NULL,"
-                       "current_value TEXT NOT NULL,"
+                       "base_value TEXT NOT NULL,"
                        "created_utc TEXT NOT NULL,"
                        "created_by TEXT NOT NULL)"),
         QStringLiteral("CREATE TABLE serial_pool ("

@@ -94,8 +94,10 @@ private:
     };
 
     void Open(const QString& devicePath, Attempt attempt);
-    std::optional<qint64> ReserveRow(const AttemptInfo& attempt, const QString& serial,
-                                     const QString& scheme);
+    // The reserved row of an attempt.
+    RecordRow Reservation(const AttemptInfo& attempt, const QString& serial,
+                          const QString& scheme) const;
+    std::optional<qint64> ReserveRow(const RecordRow& row);
     void SettleRow(const Attempt& attempt, const QString& outcome, const QString& serialState,
                    std::optional<int> status, const QString& statusText);
     // The number goes back; the serial state the record gets for it.

@@ -32,6 +32,18 @@ TcfItem SchemeNode(const QString& topology, const QString& current,
     return node;
 }
 
+// Takes a number as a bench does, its attempt recorded as reserved in the same statement.
+SerialTaken Take(LineCounterStore& store, TcfItem& node) {
+    RecordRow reservation;
+    reservation.bench = u"bench"_s;
+    reservation.attempt.position = node.topology;
+    reservation.scheme = SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax,
+                                         node.serialIncrement, false);
+    reservation.serialState = QString::fromLatin1(serialstate::kReserved);
+    reservation.outcome = QString::fromLatin1(outcome::kReserved);
+    return store.Take(node, reservation);
+}
+
 std::unique_ptr<LineCounterStore> Store(const QString& uri, const QString& bench,
                                         const QString& tcf = QString()) {
     QString problem;
@@ -53,23 +65,23 @@ TEST(LineCounterTest, BenchesDrawFromOneCounterAndGivenBackNumbersComeFirst) {
     // value does not matter any more.
     TcfItem a = SchemeNode(u"1-1-1"_s, u"0003"_s);
     TcfItem b = SchemeNode(u"1-2-1"_s, u"0001"_s);
-    const SerialTaken t1 = first->Take(a);
+    const SerialTaken t1 = Take(*first, a);
     ASSERT_EQ(t1.code, SERIAL_OK) << t1.problem.toStdString();
     EXPECT_EQ(t1.serial, u"KZ0003"_s);
     EXPECT_EQ(a.serialCurrent, u"0004"_s);
-    const SerialTaken t2 = second->Take(b);
+    const SerialTaken t2 = Take(*second, b);
     EXPECT_EQ(t2.serial, u"KZ0004"_s);
     EXPECT_EQ(b.serialCurrent, u"0005"_s);
 
     // A failed board's number goes to the next attempt on any bench, before the counter moves.
     QString problem;
     EXPECT_EQ(first->GiveBack(a, t1, &problem), GiveBackResult::kGivenBack);
-    EXPECT_EQ(second->Take(b).serial, u"KZ0003"_s);
-    EXPECT_EQ(first->Take(a).serial, u"KZ0005"_s);
+    EXPECT_EQ(Take(*second, b).serial, u"KZ0003"_s);
+    EXPECT_EQ(Take(*first, a).serial, u"KZ0005"_s);
 
     // A scheme with another definition is another counter.
     TcfItem other = SchemeNode(u"1-1-2"_s, u"0001"_s, u"0099"_s);
-    EXPECT_EQ(first->Take(other).serial, u"KZ0001"_s);
+    EXPECT_EQ(Take(*first, other).serial, u"KZ0001"_s);
     const auto schemes = first->LineSchemes(&problem);
     ASSERT_TRUE(schemes.has_value()) << problem.toStdString();
     EXPECT_EQ(schemes->size(), 2U);
@@ -81,9 +93,9 @@ TEST(LineCounterTest, TheMaximumIsHandedOutOnceThenTheSchemeIsDone) {
     auto store = Store(db.Uri(), u"bench-1"_s);
     ASSERT_TRUE(store);
     TcfItem node = SchemeNode(u"1-1-1"_s, u"0008"_s);
-    EXPECT_EQ(store->Take(node).serial, u"KZ0008"_s);
-    EXPECT_EQ(store->Take(node).serial, u"KZ0009"_s);
-    const SerialTaken done = store->Take(node);
+    EXPECT_EQ(Take(*store, node).serial, u"KZ0008"_s);
+    EXPECT_EQ(Take(*store, node).serial, u"KZ0009"_s);
+    const SerialTaken done = Take(*store, node);
     EXPECT_EQ(done.code, SERIAL_MAX_REACHED);
     EXPECT_EQ(node.serialCurrent, u"DONE"_s);
     // A number given back still goes out after the counter is done.
@@ -91,8 +103,8 @@ TEST(LineCounterTest, TheMaximumIsHandedOutOnceThenTheSchemeIsDone) {
     nine.value = u"0009"_s;
     QString problem;
     ASSERT_EQ(store->GiveBack(node, nine, &problem), GiveBackResult::kGivenBack);
-    EXPECT_EQ(store->Take(node).serial, u"KZ0009"_s);
-    EXPECT_EQ(store->Take(node).code, SERIAL_MAX_REACHED);
+    EXPECT_EQ(Take(*store, node).serial, u"KZ0009"_s);
+    EXPECT_EQ(Take(*store, node).code, SERIAL_MAX_REACHED);
 }
 
 TEST(LineCounterTest, TheTopologyFileMirrorsTheLineAfterARun) {
@@ -110,7 +122,7 @@ TEST(LineCounterTest, TheTopologyFileMirrorsTheLineAfterARun) {
     auto elsewhere = Store(db.Uri(), u"bench-2"_s);
     TcfItem theirs = SchemeNode(u"1-1-1"_s, u"0001"_s);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(elsewhere->Take(theirs).code, SERIAL_OK);
+        ASSERT_EQ(Take(*elsewhere, theirs).code, SERIAL_OK);
     }
     auto mine = Store(db.Uri(), u"bench-1"_s, tcf);
     QString problem;
@@ -126,7 +138,7 @@ TEST(LineCounterTest, AnUnreachableDatabaseIsNamedWithTheReason) {
     EXPECT_FALSE(store->Reachable(&problem));
     EXPECT_FALSE(problem.isEmpty());
     TcfItem node = SchemeNode(u"1-1-1"_s, u"0001"_s);
-    const SerialTaken taken = store->Take(node);
+    const SerialTaken taken = Take(*store, node);
     EXPECT_EQ(taken.code, SerialTaken::kNotStored);
     EXPECT_TRUE(taken.problem.startsWith(u"line database tessaro@127.0.0.1:1/nowhere: "_s))
         << taken.problem.toStdString();
