@@ -10,9 +10,10 @@ QString Columns() {
 }
 
 QString Values(const QString& serial) {
-    return QStringLiteral(":time, '', :bench, :topology, :position, :port, :path, :uuid, "
-                          ":family, :action, %1, :scheme, :serialState, :outcome, CAST(NULL AS INTEGER), "
-                          ":statusText, :run, :execution, :process")
+    return QStringLiteral(
+               ":time, '', :bench, :topology, :position, :port, :path, :uuid, "
+               ":family, :action, %1, :scheme, :serialState, :outcome, CAST(NULL AS INTEGER), "
+               ":statusText, :run, :execution, :process")
         .arg(serial);
 }
 

@@ -16,8 +16,8 @@
 namespace {
 
 QString SchemeOf(const TcfItem& node) {
-    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax,
-                           node.serialIncrement, node.serialType == kSerialSchemeHex);
+    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax, node.serialIncrement,
+                           node.serialType == kSerialSchemeHex);
 }
 
 QString QueryFailure(const QSqlQuery& query) {
@@ -57,8 +57,8 @@ bool LineCounterStore::Reachable(QString* problem) {
     return connection_->Db(db, problem);
 }
 
-bool LineCounterStore::EnsureCounter(QSqlDatabase& db, const TcfItem& node,
-                                     const QString& scheme, QString* problem) {
+bool LineCounterStore::EnsureCounter(QSqlDatabase& db, const TcfItem& node, const QString& scheme,
+                                     QString* problem) {
     if (known_.contains(scheme)) {
         return true;
     }
@@ -125,17 +125,16 @@ SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) 
     // statement (a number another bench is taking is skipped). Else the scheme's next index:
     // a sequence hands every bench its own index without a lock to wait for.
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-                      "WITH given AS (DELETE FROM serial_pool WHERE id = (SELECT id FROM "
-                      "serial_pool WHERE scheme = :scheme ORDER BY id LIMIT 1 FOR UPDATE SKIP "
-                      "LOCKED) RETURNING value), reserved AS (INSERT INTO attempts (%1) SELECT %2 "
-                      "FROM given RETURNING id, serial) SELECT (SELECT id FROM reserved), "
-                      "(SELECT serial FROM reserved), CASE WHEN NOT EXISTS (SELECT 1 FROM "
-                      "reserved) THEN nextval('%3') END, (SELECT base_value FROM "
-                      "serial_counters WHERE scheme = :scheme)")
-                      .arg(attemptsql::Columns(),
-                           attemptsql::Values(QStringLiteral(":prefix || value")),
-                           SequenceOf(scheme)));
+    query.prepare(
+        QStringLiteral("WITH given AS (DELETE FROM serial_pool WHERE id = (SELECT id FROM "
+                       "serial_pool WHERE scheme = :scheme ORDER BY id LIMIT 1 FOR UPDATE SKIP "
+                       "LOCKED) RETURNING value), reserved AS (INSERT INTO attempts (%1) SELECT %2 "
+                       "FROM given RETURNING id, serial) SELECT (SELECT id FROM reserved), "
+                       "(SELECT serial FROM reserved), CASE WHEN NOT EXISTS (SELECT 1 FROM "
+                       "reserved) THEN nextval('%3') END, (SELECT base_value FROM "
+                       "serial_counters WHERE scheme = :scheme)")
+            .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":prefix || value")),
+                 SequenceOf(scheme)));
     attemptsql::Bind(query, reservation);
     query.bindValue(QStringLiteral(":scheme"), scheme);
     query.bindValue(QStringLiteral(":prefix"), node.serialAlpha);
@@ -233,13 +232,12 @@ bool LineCounterStore::WriteBack(QString* problem) {
         }
         if (query.next()) {
             const qint64 next = query.value(1).toLongLong() * node.serialIncrement;
-            node.serialCurrent =
-                next > std::numeric_limits<int>::max()
-                    ? QString::fromLatin1(kSerialDone)
-                    : AdvanceSerialValue(query.value(0).toString(), node.serialMax,
-                                         static_cast<int>(next),
-                                         node.serialType == kSerialSchemeHex)
-                          .current;
+            node.serialCurrent = next > std::numeric_limits<int>::max()
+                                     ? QString::fromLatin1(kSerialDone)
+                                     : AdvanceSerialValue(query.value(0).toString(), node.serialMax,
+                                                          static_cast<int>(next),
+                                                          node.serialType == kSerialSchemeHex)
+                                           .current;
         }
     }
     TcfWriteError error;

@@ -2,7 +2,6 @@
 
 #include "ledger/attempt_sql.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,8 +140,7 @@ std::unique_ptr<ProductionRecord> ProductionRecord::OpenFile(const QString& path
 
 std::unique_ptr<ProductionRecord> ProductionRecord::OpenLine(const QString& connectionString,
                                                              QString* problem) {
-    std::unique_ptr<SqlConnection> connection =
-        SqlConnection::ForLine(connectionString, problem);
+    std::unique_ptr<SqlConnection> connection = SqlConnection::ForLine(connectionString, problem);
     if (connection == nullptr) {
         return nullptr;
     }

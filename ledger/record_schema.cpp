@@ -98,8 +98,8 @@ bool Ensure(QSqlDatabase& db, QString* problem) {
         db.rollback();
         return false;
     };
-    if (postgres && !Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kLockKey),
-                          problem)) {
+    if (postgres &&
+        !Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kLockKey), problem)) {
         return fail();
     }
     if (!Exec(query,

@@ -147,8 +147,8 @@ SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
     // Recorded as reserved before the number reaches the library (by the store itself when
     // it keeps the record too): a tool killed from here on leaves a row the next start marks
     // interrupted.
-    opened.row = taken.recordRow ? taken.recordRow
-                                 : ReserveRow(Reservation(attempt, taken.serial, scheme));
+    opened.row =
+        taken.recordRow ? taken.recordRow : ReserveRow(Reservation(attempt, taken.serial, scheme));
     Open(attempt.devicePath, std::move(opened));
     return taken;
 }

@@ -48,8 +48,8 @@ std::unique_ptr<SqlConnection> SqlConnection::OpenFile(const QString& path, QStr
                        .arg(QDir::toNativeSeparators(info.absolutePath()));
         return nullptr;
     }
-    std::unique_ptr<SqlConnection> connection(new SqlConnection(
-        UniqueName(), QDir::toNativeSeparators(info.absoluteFilePath()), false));
+    std::unique_ptr<SqlConnection> connection(
+        new SqlConnection(UniqueName(), QDir::toNativeSeparators(info.absoluteFilePath()), false));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name_);
     db.setDatabaseName(info.absoluteFilePath());
     // Another copy of the tool may be writing a row: wait for it rather than fail.

@@ -146,7 +146,8 @@ bool Measure(const QString& uri, Work work, int connections, int warmUp, int rou
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c) {
         latencies[c].reserve(roundTrips);
-        threads.emplace_back([&, c] { ok[c] = work(uri, warmUp, roundTrips, ready, latencies[c]); });
+        threads.emplace_back(
+            [&, c] { ok[c] = work(uri, warmUp, roundTrips, ready, latencies[c]); });
     }
     ready.arrive_and_wait();
     const Clock::time_point start = Clock::now();
@@ -197,11 +198,10 @@ void PrintFloor(int connections, const Figures& figures) {
 }
 
 void PrintHandOut(int benches, const Figures& ours, const Figures& floor) {
-    std::printf("line_handout_%dbench_p50 ours=%.1fus peer=%.1fus ratio=%.2f\n", benches,
-                ours.p50, floor.p50, ours.p50 / floor.p50);
+    std::printf("line_handout_%dbench_p50 ours=%.1fus peer=%.1fus ratio=%.2f\n", benches, ours.p50,
+                floor.p50, ours.p50 / floor.p50);
     std::printf("line_handout_%dbench_p99 ours=%.1fus peer=%.1fus ratio=%.2f%s\n", benches,
-                ours.p99, floor.p99, ours.p99 / floor.p99,
-                benches > 1 ? " target=ratio<=3" : "");
+                ours.p99, floor.p99, ours.p99 / floor.p99, benches > 1 ? " target=ratio<=3" : "");
     std::printf("line_handout_%dbench_throughput ours=%.0f/s%s\n", benches, ours.perSecond,
                 benches > 1 ? " target=ours>=1000/s" : "");
 }

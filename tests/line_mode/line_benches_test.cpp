@@ -168,8 +168,8 @@ TEST(LineBenchesTest, FourBenchesThroughKillsAndFailuresPutNoNumberOnTwoBoards) 
             return later.id > row.id && later.serial == row.serial;
         });
         const bool waiting =
-            line.Value(u"SELECT count(*) FROM serial_pool WHERE value = '%1'"_s.arg(
-                           row.serial.mid(2)))
+            line.Value(
+                    u"SELECT count(*) FROM serial_pool WHERE value = '%1'"_s.arg(row.serial.mid(2)))
                 .toInt() == 1;
         EXPECT_TRUE(reused != waiting) << row.serial.toStdString();
     }

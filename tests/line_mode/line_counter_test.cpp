@@ -110,9 +110,8 @@ TEST(LineCounterTest, TheMaximumIsHandedOutOnceThenTheSchemeIsDone) {
 TEST(LineCounterTest, TheTopologyFileMirrorsTheLineAfterARun) {
     ScratchDatabase db(LineDatabaseUri());
     ASSERT_TRUE(db.Created());
-    TopologyNode hub =
-        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, QString(), true, true).Scheme(
-            false, u"KZ"_s, u"0001"_s, u"0009"_s, u"0001"_s);
+    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, QString(), true, true)
+                           .Scheme(false, u"KZ"_s, u"0001"_s, u"0009"_s, u"0001"_s);
     const QString tcf = QDir::current().absoluteFilePath(u"line.tcf"_s);
     ASSERT_TRUE(WriteTopologyFile(tcf, {hub}));
     CTCFData& store = CTCFData::Instance();
