@@ -2,10 +2,12 @@
 // durability), with 1 and with 8 benches at once (a thread and a connection each):
 //   line_floor_nextval_*  the floor, a bare SELECT nextval('s') round trip through Qt SQL's
 //                         QPSQL driver
+//   line_floor_commit_*   a second floor: a bare one-row INSERT committed on its own, what any
+//                         durable write costs this server (its WAL flush)
 //   line_handout_*        a serial number handed out by the line's counter store: a given-back
-//                         number looked for, the scheme's counter read and advanced in one
-//                         committed statement that also records the number as reserved;
-//                         every bench on the same scheme
+//                         number looked for and the scheme's next index taken in one statement,
+//                         then the number recorded as reserved and committed; every bench on
+//                         the same scheme
 // Latencies p50/p99 and the operations per second the line gets, each the median of rounds.
 #include "ledger/line_counter_store.h"
 #include "tests/support/line_db_server.h"
@@ -41,7 +43,7 @@ constexpr int kHandOutWarmUp = 50;
 constexpr int kHandOuts = 400;
 constexpr int kHandOutRounds = 3;
 
-// `count` round trips of the prepared nextval `query`; each one's microseconds are
+// `count` round trips of the prepared `query`; each one's microseconds are
 // appended to `latencies` when it is given.
 bool RoundTrips(QSqlQuery& query, int count, std::vector<double>* latencies) {
     for (int i = 0; i < count; ++i) {
@@ -64,6 +66,11 @@ bool PrepareNextval(QSqlQuery& query) {
     return query.prepare(QStringLiteral("SELECT nextval('s')"));
 }
 
+bool PrepareCommit(QSqlQuery& query) {
+    query.setForwardOnly(true);
+    return query.prepare(QStringLiteral("INSERT INTO c DEFAULT VALUES RETURNING id"));
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<std::size_t>(std::ceil(fraction * values.size()));
@@ -83,17 +90,27 @@ struct Figures {
 using Work = bool (*)(const QString& uri, int warmUp, int count, std::latch& ready,
                       std::vector<double>& latencies);
 
-bool NextvalWork(const QString& uri, int warmUp, int count, std::latch& ready,
-                 std::vector<double>& latencies) {
+bool StatementWork(bool (*prepare)(QSqlQuery&), const QString& uri, int warmUp, int count,
+                   std::latch& ready, std::vector<double>& latencies) {
     LineConnection connection(uri);
     const bool opened = connection.Open();
     if (!opened) {
         std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(connection.Error()));
     }
     QSqlQuery query(connection.Database());
-    const bool warm = opened && PrepareNextval(query) && RoundTrips(query, warmUp, nullptr);
+    const bool warm = opened && prepare(query) && RoundTrips(query, warmUp, nullptr);
     ready.arrive_and_wait();
     return warm && RoundTrips(query, count, &latencies);
+}
+
+bool NextvalWork(const QString& uri, int warmUp, int count, std::latch& ready,
+                 std::vector<double>& latencies) {
+    return StatementWork(PrepareNextval, uri, warmUp, count, ready, latencies);
+}
+
+bool CommitWork(const QString& uri, int warmUp, int count, std::latch& ready,
+                std::vector<double>& latencies) {
+    return StatementWork(PrepareCommit, uri, warmUp, count, ready, latencies);
 }
 
 bool HandOutWork(const QString& uri, int warmUp, int count, std::latch& ready,
@@ -190,20 +207,23 @@ bool MeasureRounds(const QString& uri, Work work, int connections, int warmUp, i
     return true;
 }
 
-void PrintFloor(int connections, const Figures& figures) {
-    std::printf("line_floor_nextval_%dconn_p50 ours=%.1fus\n", connections, figures.p50);
-    std::printf("line_floor_nextval_%dconn_p99 ours=%.1fus\n", connections, figures.p99);
-    std::printf("line_floor_nextval_%dconn_throughput ours=%.0f/s\n", connections,
+void PrintFloor(const char* name, int connections, const Figures& figures) {
+    std::printf("line_floor_%s_%dconn_p50 ours=%.1fus\n", name, connections, figures.p50);
+    std::printf("line_floor_%s_%dconn_p99 ours=%.1fus\n", name, connections, figures.p99);
+    std::printf("line_floor_%s_%dconn_throughput ours=%.0f/s\n", name, connections,
                 figures.perSecond);
 }
 
-void PrintHandOut(int benches, const Figures& ours, const Figures& floor) {
+void PrintHandOut(int benches, const Figures& ours, const Figures& floor, const Figures& commit) {
     std::printf("line_handout_%dbench_p50 ours=%.1fus peer=%.1fus ratio=%.2f\n", benches, ours.p50,
                 floor.p50, ours.p50 / floor.p50);
     std::printf("line_handout_%dbench_p99 ours=%.1fus peer=%.1fus ratio=%.2f%s\n", benches,
                 ours.p99, floor.p99, ours.p99 / floor.p99, benches > 1 ? " target=ratio<=3" : "");
     std::printf("line_handout_%dbench_throughput ours=%.0f/s%s\n", benches, ours.perSecond,
                 benches > 1 ? " target=ours>=1000/s" : "");
+    // Beside the durable floor: a hand-out's own cost on top of the WAL flush it cannot skip.
+    std::printf("line_handout_%dbench_p99_vs_commit ours=%.1fus peer=%.1fus ratio=%.2f\n", benches,
+                ours.p99, commit.p99, ours.p99 / commit.p99);
 }
 
 } // namespace
@@ -217,7 +237,8 @@ int main() {
     }
     {
         LineConnection setup(server.Uri());
-        if (!setup.Open() || !setup.Exec(QStringLiteral("CREATE SEQUENCE s"))) {
+        if (!setup.Open() || !setup.Exec(QStringLiteral("CREATE SEQUENCE s")) ||
+            !setup.Exec(QStringLiteral("CREATE TABLE c (id BIGSERIAL PRIMARY KEY)"))) {
             std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(setup.Error()));
             return 1;
         }
@@ -225,20 +246,28 @@ int main() {
 
     Figures single;
     Figures line;
+    Figures commitSingle;
+    Figures commitLine;
     Figures handOutSingle;
     Figures handOutLine;
     if (!MeasureRounds(server.Uri(), NextvalWork, 1, kWarmUp, kSingleRoundTrips, kRounds, single) ||
         !MeasureRounds(server.Uri(), NextvalWork, kConnections, kWarmUp, kRoundTripsPerConnection,
                        kRounds, line) ||
+        !MeasureRounds(server.Uri(), CommitWork, 1, kHandOutWarmUp, kHandOuts, kHandOutRounds,
+                       commitSingle) ||
+        !MeasureRounds(server.Uri(), CommitWork, kConnections, kHandOutWarmUp, kHandOuts,
+                       kHandOutRounds, commitLine) ||
         !MeasureRounds(server.Uri(), HandOutWork, 1, kHandOutWarmUp, kHandOuts, kHandOutRounds,
                        handOutSingle) ||
         !MeasureRounds(server.Uri(), HandOutWork, kConnections, kHandOutWarmUp, kHandOuts,
                        kHandOutRounds, handOutLine)) {
         return 1;
     }
-    PrintFloor(1, single);
-    PrintFloor(kConnections, line);
-    PrintHandOut(1, handOutSingle, single);
-    PrintHandOut(kConnections, handOutLine, line);
+    PrintFloor("nextval", 1, single);
+    PrintFloor("nextval", kConnections, line);
+    PrintFloor("commit", 1, commitSingle);
+    PrintFloor("commit", kConnections, commitLine);
+    PrintHandOut(1, handOutSingle, single, commitSingle);
+    PrintHandOut(kConnections, handOutLine, line, commitLine);
     return 0;
 }
