@@ -110,6 +110,24 @@ QString LineCounterStore::SequenceOf(const QString& scheme) {
     return QStringLiteral("serial_index_") + QString::fromLatin1(digest.left(24));
 }
 
+QSqlQuery& LineCounterStore::Prepared(QSqlDatabase& db, const QString& text, bool* ok) {
+    if (preparedSession_ != connection_->Session()) {
+        prepared_.clear();
+        preparedSession_ = connection_->Session();
+    }
+    auto it = prepared_.find(text);
+    if (it == prepared_.end()) {
+        it = prepared_.emplace(text, QSqlQuery(db)).first;
+        it->second.setForwardOnly(true);
+        if (!it->second.prepare(text)) {
+            *ok = false;
+            return it->second; // the caller forgets it: prepared again next time
+        }
+    }
+    *ok = true;
+    return it->second;
+}
+
 SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) {
     QSqlDatabase db;
     QString problem;
@@ -124,8 +142,9 @@ SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) 
     // First the oldest number given back, taken and recorded as reserved by this bench in one
     // statement (a number another bench is taking is skipped). Else the scheme's next index:
     // a sequence hands every bench its own index without a lock to wait for.
-    QSqlQuery query(db);
-    query.prepare(
+    bool prepared = false;
+    QSqlQuery& query = Prepared(
+        db,
         QStringLiteral("WITH given AS (DELETE FROM serial_pool WHERE id = (SELECT id FROM "
                        "serial_pool WHERE scheme = :scheme ORDER BY id LIMIT 1 FOR UPDATE SKIP "
                        "LOCKED) RETURNING value), reserved AS (INSERT INTO attempts (%1) SELECT %2 "
@@ -134,25 +153,31 @@ SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) 
                        "reserved) THEN nextval('%3') END, (SELECT base_value FROM "
                        "serial_counters WHERE scheme = :scheme)")
             .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":prefix || value")),
-                 SequenceOf(scheme)));
+                 SequenceOf(scheme)),
+        &prepared);
     attemptsql::Bind(query, reservation);
     query.bindValue(QStringLiteral(":scheme"), scheme);
     query.bindValue(QStringLiteral(":prefix"), node.serialAlpha);
-    if (!query.exec() || !query.next()) {
+    if (!prepared || !query.exec() || !query.next()) {
+        const QString failure = QueryFailure(query);
         known_.remove(scheme); // the counter may be gone (a new database): made again next time
-        return NotStored(QueryFailure(query));
+        prepared_.clear();     // and its statements with it
+        return NotStored(failure);
     }
     SerialTaken taken;
-    if (!query.value(0).isNull()) {
-        taken.recordRow = query.value(0).toLongLong();
-        taken.serial = query.value(1).toString();
+    const QVariant givenRow = query.value(0);
+    const QString givenSerial = query.value(1).toString();
+    const qint64 index = query.value(2).toLongLong();
+    const QString base = query.value(3).toString();
+    query.finish();
+    if (!givenRow.isNull()) {
+        taken.recordRow = givenRow.toLongLong();
+        taken.serial = givenSerial;
         taken.value = taken.serial.mid(node.serialAlpha.size());
         return taken; // a number given back; the counter does not move
     }
     // The index-th number from the base, by the engine's own rule: one unit step at a time
     // from the value the line started with, as the topology file's counter steps.
-    const qint64 index = query.value(2).toLongLong();
-    const QString base = query.value(3).toString();
     taken.value = AdvanceSerialValue(base, node.serialMax,
                                      static_cast<int>(index * node.serialIncrement), hex)
                       .current;
@@ -171,14 +196,20 @@ SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) 
     taken.valueAfter =
         AdvanceSerialValue(taken.value, node.serialMax, node.serialIncrement, hex).current;
     // Recorded as reserved, committed and so on the disk, before the number goes anywhere.
-    query.prepare(QStringLiteral("INSERT INTO attempts (%1) VALUES (%2) RETURNING id")
-                      .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":serial"))));
-    attemptsql::Bind(query, reservation);
-    query.bindValue(QStringLiteral(":serial"), taken.serial);
-    if (!query.exec() || !query.next()) {
-        return NotStored(QueryFailure(query)); // the index is skipped, never used
+    QSqlQuery& reserve =
+        Prepared(db,
+                 QStringLiteral("INSERT INTO attempts (%1) VALUES (%2) RETURNING id")
+                     .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":serial"))),
+                 &prepared);
+    attemptsql::Bind(reserve, reservation);
+    reserve.bindValue(QStringLiteral(":serial"), taken.serial);
+    if (!prepared || !reserve.exec() || !reserve.next()) {
+        const QString failure = QueryFailure(reserve);
+        prepared_.clear();
+        return NotStored(failure); // the index is skipped, never used
     }
-    taken.recordRow = query.value(0).toLongLong();
+    taken.recordRow = reserve.value(0).toLongLong();
+    reserve.finish();
     node.serialCurrent = taken.valueAfter; // the node follows the line's counter
     return taken;
 }

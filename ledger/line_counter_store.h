@@ -15,10 +15,12 @@
 #include "topology/serial_overlap.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class LineCounterStore : public CounterStore {
@@ -50,9 +52,15 @@ private:
                        QString* problem);
     // The sequence that counts the numbers handed out from the scheme's base.
     static QString SequenceOf(const QString& scheme);
+    // The statement `text`, prepared once per session of the connection: a hand-out then costs
+    // its round trips only, not a prepare and a deallocate each.
+    QSqlQuery& Prepared(QSqlDatabase& db, const QString& text, bool* ok);
 
     std::unique_ptr<SqlConnection> connection_;
     QString bench_;
     QString topologyFile_;
     QSet<QString> known_; // schemes whose counter row exists
+    // Declared after the connection, so they go before it does.
+    quint64 preparedSession_ = 0;
+    std::unordered_map<QString, QSqlQuery> prepared_;
 };

@@ -94,6 +94,7 @@ bool SqlConnection::Db(QSqlDatabase& db, QString* problem) {
         db.close();
         return false;
     }
+    ++session_;
     return true;
 }
 

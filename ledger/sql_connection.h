@@ -30,6 +30,9 @@ public:
     // The open connection, opened again when it was closed or lost, with the record's (and on
     // the line, the counters') tables made or brought up to date; false with the reason.
     bool Db(QSqlDatabase& db, QString* problem);
+    // Counts the times Db() opened the connection: statements prepared on an earlier session
+    // are gone with it and must be prepared again.
+    quint64 Session() const { return session_; }
 
     // Statements that may run this long on the line database before the server ends them.
     static constexpr int kStatementTimeoutMs = 10000;
@@ -41,4 +44,5 @@ private:
     QString name_;
     QString description_;
     bool line_ = false;
+    quint64 session_ = 0;
 };
