@@ -16,6 +16,7 @@ inline constexpr const char* kDefaultTcfKey = "DefaultTcf";
 inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
 inline constexpr const char* kProductionRecordKey = "ProductionRecord";
 inline constexpr const char* kBenchNameKey = "BenchName";
+inline constexpr const char* kLineDatabaseKey = "LineDatabase";
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);

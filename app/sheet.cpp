@@ -6,6 +6,8 @@
 #include "app/settings_store.h"
 #include "app/window_registry.h"
 #include "hub/device_data.h"
+#include "ledger/line_counter_store.h"
+#include "ledger/line_mode.h"
 #include "ledger/record_location.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
@@ -117,28 +119,54 @@ bool CSheet::OnInitDialog() {
 void CSheet::OpenProductionRecord() {
     CLogger log("CSheet::OpenProductionRecord");
     ledger_.SetRecordProblemReporter([this](const QString& text) { AddStatus(text); });
-    const QString path = recordlocation::RecordFile();
+    const QString line = linemode::ConnectionString();
+    const QString place = line.isEmpty() ? recordlocation::RecordFile() : line;
     QString problem;
-    std::unique_ptr<ProductionRecord> record = ProductionRecord::OpenFile(path, &problem);
+    std::unique_ptr<ProductionRecord> record = line.isEmpty()
+                                                   ? ProductionRecord::OpenFile(place, &problem)
+                                                   : ProductionRecord::OpenLine(line, &problem);
     if (record == nullptr) {
-        // Programming goes on unrecorded; the operator is told.
-        const QString text = QString::fromLatin1(kRecordUnavailable).arg(path, problem);
+        // Programming goes on unrecorded (in line mode START refuses); the operator is told.
+        const QString text = QString::fromLatin1(kRecordUnavailable)
+                                 .arg(line.isEmpty() ? place : QStringLiteral("line database"),
+                                      problem);
         log.LogText(2, text.toStdString());
         AddStatus(text);
         return;
     }
     const QString bench = recordlocation::BenchName();
-    const std::optional<int> interrupted = record->MarkInterrupted(bench, &problem);
+    log.Log(2, "Production record %s, bench %s%s", qUtf8Printable(record->Describe()),
+            qUtf8Printable(bench), line.isEmpty() ? "" : ", line mode");
+    ledger_.SetRecord(std::move(record), bench);
+    UpdateStatusBar();
+    if (!line.isEmpty() && !ledger_.Record()->Reachable(&problem)) {
+        const QString text = QString::fromLatin1(kRecordUnavailable)
+                                 .arg(ledger_.Record()->Describe(), problem);
+        log.LogText(2, text.toStdString());
+        AddStatus(text);
+        return; // START tries again
+    }
+    MarkInterruptedAttempts();
+}
+
+void CSheet::MarkInterruptedAttempts() {
+    CLogger log("CSheet::MarkInterruptedAttempts");
+    ProductionRecord* record = ledger_.Record();
+    if (interruptedMarked_ || record == nullptr) {
+        return;
+    }
+    QString problem;
+    const std::optional<int> interrupted = record->MarkInterrupted(ledger_.Bench(), &problem);
     if (!interrupted) {
         log.Log(2, "Cannot mark interrupted attempts: %s", qUtf8Printable(problem));
-    } else if (*interrupted > 0) {
+        return;
+    }
+    interruptedMarked_ = true;
+    if (*interrupted > 0) {
         const QString text = QString::fromLatin1(kAttemptsInterrupted).arg(*interrupted);
         log.LogText(2, text.toStdString());
         AddStatus(text);
     }
-    log.Log(2, "Production record %s, bench %s", qUtf8Printable(record->Describe()),
-            qUtf8Printable(bench));
-    ledger_.SetRecord(std::move(record), bench);
 }
 
 void CSheet::ShowCounters() {
@@ -190,7 +218,9 @@ void CSheet::SetTopologySaved(bool saved) {
 }
 
 void CSheet::UpdateStatusBar() {
-    StatusBarState state{currentTopologyFile, topologySaved};
+    const ProductionRecord* record = ledger_.Record();
+    StatusBarState state{currentTopologyFile, topologySaved,
+                         record != nullptr && record->IsLine() ? record->Describe() : QString()};
     if (statusBarShown_ != state) {
         window_.ShowStatusBar(StatusBarTexts(state));
         statusBarShown_ = std::move(state);

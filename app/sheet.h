@@ -21,6 +21,7 @@
 
 class CDeviceData;
 class DeferredNotices;
+class LineCounterStore;
 class DeviceEventQueue;
 class EventData;
 
@@ -184,9 +185,14 @@ private:
     void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
     // A hub's status report: a final status settles the board's attempt and counts it.
     void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
-    void SelectCounterStore();
-    // False (the operator told) when two positions' serial schemes can give the same number.
-    bool CheckSchemesApart();
+    // Sets where the run's serial numbers come from: the topology file in use, or in line mode
+    // the line database. False (the operator told) when the line database cannot be used.
+    [[nodiscard]] bool SelectCounterStore();
+    // Before START: the counters can be reached and no two schemes can give the same number.
+    // False (the operator told) when START must not go on.
+    [[nodiscard]] bool CheckCountersBeforeStart();
+    // Marks what a killed run of this bench left reserved (once, when the record answers).
+    void MarkInterruptedAttempts();
     void GiveBackPreparationSerials(const QString& reason);
     // Opens this bench's production record and marks what a killed run left reserved.
     void OpenProductionRecord();
@@ -216,6 +222,9 @@ private:
     bool executeOnce_ = true;
     QString startupFatalError_;
     SerialLedger ledger_{CTCFData::Instance()};
+    std::shared_ptr<LineCounterStore> lineCounters_; // in line mode
+    QString lineConnection_;                          // the connection string it was made for
+    bool interruptedMarked_ = false;
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
     std::unique_ptr<DeferredNotices> notices_;

@@ -5,6 +5,7 @@ namespace {
 constexpr const char* kTopologyFile = "topology file: %1";
 constexpr const char* kNoTopologyFile = "no topology file";
 constexpr const char* kUnsavedChanges = "unsaved changes";
+constexpr const char* kLineDatabase = "line database: %1";
 
 } // namespace
 
@@ -15,6 +16,9 @@ QStringList StatusBarTexts(const StatusBarState& state) {
                         : QString::fromLatin1(kTopologyFile).arg(state.topologyFile));
     if (!state.topologySaved) {
         texts.push_back(QString::fromLatin1(kUnsavedChanges));
+    }
+    if (!state.lineDatabase.isEmpty()) {
+        texts.push_back(QString::fromLatin1(kLineDatabase).arg(state.lineDatabase));
     }
     return texts;
 }

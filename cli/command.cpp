@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include "ledger/line_mode.h"
+
 #include "cli/problem.h"
 
 #include <QFileInfo>
@@ -9,6 +11,12 @@
 namespace cli {
 
 namespace {
+
+constexpr const char* kLineOption = "line";
+constexpr const char* kLineValue = "URI";
+constexpr const char* kLineDescription =
+    "line mode: serial numbers and the production record in the line database URI "
+    "(a libpq connection string; TESSARO_LINE_DB overrides it)";
 
 constexpr const char* kHelpDescription = "Shows this help.";
 constexpr const char* kUnexpectedArgument = "unexpected argument";
@@ -37,6 +45,16 @@ Command::Command(QString name, QString description)
 
 void Command::AddArgument(const QString& name, const QString& description, const QString& missing) {
     arguments_.push_back({name, description, missing});
+}
+
+void Command::AddLineOption() {
+    AddOption(QCommandLineOption(QString::fromLatin1(kLineOption),
+                                 QString::fromLatin1(kLineDescription),
+                                 QString::fromLatin1(kLineValue)));
+}
+
+void Command::ReadLineOption(const QCommandLineParser& parser) {
+    linemode::SetCommandLineDatabase(parser.value(QString::fromLatin1(kLineOption)));
 }
 
 void Command::AddTopologyFileArgument() {

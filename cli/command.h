@@ -45,6 +45,9 @@ protected:
     // The topology file of "program" and "new"; read back made absolute.
     void AddTopologyFileArgument();
     static QString TopologyFileArgument(const QCommandLineParser& parser);
+    // --line URI: the line database (line mode), unless TESSARO_LINE_DB names one.
+    void AddLineOption();
+    static void ReadLineOption(const QCommandLineParser& parser);
     // Takes the values over from a parse that found the right arguments; returns what is
     // wrong with them, empty when nothing is.
     virtual QString ReadArguments(const QCommandLineParser& parser) = 0;

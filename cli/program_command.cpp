@@ -33,9 +33,11 @@ ProgramCommand::ProgramCommand()
     AddOption(QCommandLineOption(QString::fromLatin1(kTimeoutOption),
                                  QString::fromLatin1(kTimeoutDescription),
                                  QString::fromLatin1(kTimeoutValue)));
+    AddLineOption();
 }
 
 QString ProgramCommand::ReadArguments(const QCommandLineParser& parser) {
+    ReadLineOption(parser);
     file_ = TopologyFileArgument(parser);
     automated_ = parser.isSet(QString::fromLatin1(kAutomatedOption));
     if (parser.isSet(QString::fromLatin1(kTimeoutOption))) {

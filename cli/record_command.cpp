@@ -2,6 +2,7 @@
 
 #include "cli/exit_code.h"
 #include "cli/problem.h"
+#include "ledger/line_mode.h"
 #include "ledger/production_record.h"
 #include "ledger/record_csv.h"
 #include "ledger/record_location.h"
@@ -97,9 +98,11 @@ RecordCommand::RecordCommand()
     AddOption(QCommandLineOption(QString::fromLatin1(kBenchOption),
                                  QString::fromLatin1(kBenchDescription),
                                  QString::fromLatin1(kBenchValue)));
+    AddLineOption();
 }
 
 QString RecordCommand::ReadArguments(const QCommandLineParser& parser) {
+    ReadLineOption(parser);
     first_ = QDate::currentDate();
     QString problem = DateOption(parser, kFromOption, first_);
     last_ = first_;
@@ -118,15 +121,20 @@ QString RecordCommand::ReadArguments(const QCommandLineParser& parser) {
 }
 
 int RecordCommand::Execute() {
-    const QString path = recordlocation::RecordFile();
+    const QString line = linemode::ConnectionString();
+    QString place = line.isEmpty() ? QDir::toNativeSeparators(recordlocation::RecordFile())
+                                   : QStringLiteral("line database");
     QString problem;
-    const std::unique_ptr<ProductionRecord> record = ProductionRecord::OpenFile(path, &problem);
+    const std::unique_ptr<ProductionRecord> record =
+        line.isEmpty() ? ProductionRecord::OpenFile(recordlocation::RecordFile(), &problem)
+                       : ProductionRecord::OpenLine(line, &problem);
     std::optional<std::vector<RecordRow>> rows;
     if (record != nullptr) {
+        place = record->Describe();
         rows = record->Rows(LocalDays(first_, last_, bench_), &problem);
     }
     if (!rows) {
-        PrintProblem(QString::fromLatin1(kNoRecord).arg(QDir::toNativeSeparators(path), problem));
+        PrintProblem(QString::fromLatin1(kNoRecord).arg(place, problem));
         return kExitFailed;
     }
     if (csv_.isEmpty()) {

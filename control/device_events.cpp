@@ -130,7 +130,9 @@ void CSheet::UpdateHubStatus(const EventData& event) {
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);
         QString problem;
-        SelectCounterStore();
+        if (ledger_.Counters() == nullptr && !SelectCounterStore()) {
+            log.Log(2, "No serial counters to write back");
+        }
         if (!ledger_.EndRun(&problem)) {
             const QString text = QString::fromLatin1(kCountersNotSaved).arg(problem);
             log.LogText(2, text.toStdString());

@@ -7,10 +7,8 @@
 #include "hub/parser_abi.h"
 #include "hub/utf16_text.h"
 #include "ledger/record_csv.h"
-#include "ledger/topology_counter_store.h"
 #include "log/logger.h"
 #include "topology/durable_file.h"
-#include "topology/serial_overlap.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
 
@@ -34,9 +32,6 @@ constexpr const char* kBlockErrorSingle =
 constexpr const char* kFileNotRead = "%1 : Cannot read %2";
 constexpr const char* kSerialNotSaved = "%1 : Serial number not handed out: %2";
 constexpr const char* kSerialGiveBackNotSaved = "Serial counter of %1 not saved: %2";
-constexpr const char* kSchemesOverlap =
-    "The serial schemes of %1 and %2 overlap: the same number could go onto two boards.\n"
-    "Give one of them another prefix or range before Programming";
 constexpr const char* kPreparationFailed = "the preparation failed";
 constexpr const char* kManagerRefused = "the programmer manager did not start";
 
@@ -64,14 +59,13 @@ bool CSheet::StartProgramming() {
         AddStatus(QString::fromLatin1(kCouldNotStart));
         return false;
     }
-    if (!CheckSchemesApart()) {
+    if (!CheckCountersBeforeStart()) {
         return false;
     }
     lastRun_ = RunRecord{};
     lastRun_.selectedHubs = HubsSelectedForAnOperation();
     ledger_.BeginRun(once ? QStringLiteral("once") : QStringLiteral("automated"),
                      currentTopologyFile);
-    SelectCounterStore();
     ledger_.BeginPreparation();
     {
         // The preparation's message boxes come once its serial numbers are given back.
@@ -311,34 +305,6 @@ bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& 
     log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()),
             qUtf8Printable(path));
     return true;
-}
-
-bool CSheet::CheckSchemesApart() {
-    CLogger log("CSheet::CheckSchemesApart");
-    std::vector<SchemeRange> schemes;
-    const CTCFData& store = CTCFData::Instance();
-    for (int i = 0; i < store.Count(); ++i) {
-        const TcfItem& node = store.Item(i);
-        if (node.isHub && node.programRequired && HasSerialScheme(node.serialType)) {
-            schemes.push_back({node.topology, node.serialAlpha, node.serialType == kSerialSchemeHex,
-                               node.serialStart, node.serialMax});
-        }
-    }
-    const auto overlap = FindOverlappingSchemes(schemes);
-    if (!overlap) {
-        return true;
-    }
-    // Each position counts on its own: two overlapping ranges would put one number onto two
-    // boards.
-    const QString text = QString::fromLatin1(kSchemesOverlap).arg(overlap->first, overlap->second);
-    log.LogText(2, text.toStdString());
-    MessageBox(text, MessageIcon::Exclamation);
-    return false;
-}
-
-void CSheet::SelectCounterStore() {
-    // The counters of the topology file in use, which Load and Save may have changed.
-    ledger_.SetCounterStore(std::make_unique<TopologyCounterStore>(currentTopologyFile));
 }
 
 AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {

@@ -4,9 +4,12 @@
 // back only while nothing was handed out after it.
 #pragma once
 
+#include "ledger/record_row.h"
 #include "topology/tcf_item.h"
 
 #include <QString>
+
+#include <optional>
 
 // A number taken from a counter scheme.
 struct SerialTaken {
@@ -18,6 +21,8 @@ struct SerialTaken {
     QString value;      // the counter value handed out
     QString valueAfter; // the counter the hand-out left
     QString problem;    // kNotStored: why (names the store and the reason)
+    // The production record's row the store wrote with the number, in the same transaction.
+    std::optional<qint64> recordRow;
 };
 
 // What became of a number given back.
@@ -32,8 +37,9 @@ public:
     virtual ~CounterStore() = default;
 
     // Validates the scheme of `node` against the counter as stored now and takes its next
-    // number; node.serialCurrent follows the store.
-    virtual SerialTaken Take(TcfItem& node) = 0;
+    // number; node.serialCurrent follows the store. A store that keeps the production record
+    // too writes `reservation` (completed with the serial number) in the same transaction.
+    virtual SerialTaken Take(TcfItem& node, const RecordRow& reservation) = 0;
     // Gives the number back to the scheme; *problem says why when it could not be stored.
     virtual GiveBackResult GiveBack(TcfItem& node, const SerialTaken& taken, QString* problem) = 0;
     // The end of a run: the counters of the topology in the store. False with the reason.

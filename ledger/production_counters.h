@@ -25,6 +25,8 @@ struct OutcomeCounts {
 
 struct ProductionCounters {
     OutcomeCounts run;
-    OutcomeCounts today;
-    QString recordName; // where the record is kept (a file, or the line database)
+    OutcomeCounts today; // at this bench
+    QString recordName;  // where the record is kept (a file, or the line database)
+    // In line mode: today on every bench of the line.
+    std::optional<OutcomeCounts> lineToday;
 };

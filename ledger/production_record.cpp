@@ -1,6 +1,6 @@
 #include "ledger/production_record.h"
 
-#include "ledger/record_schema.h"
+#include "ledger/attempt_sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +24,6 @@ constexpr const char* kColumns =
     "part_family, action, serial, scheme, serial_state, outcome, status_code, status_text, "
     "run_id, execution, process";
 
-QString UniqueConnectionName() {
-    static std::atomic<int> next{0};
-    return QStringLiteral("production-record-%1").arg(next.fetch_add(1));
-}
-
 QString BootId() {
     QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
@@ -51,11 +46,6 @@ bool MayStillRun(const QString& process) {
         return false;
     }
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-// A null QString binds as SQL NULL; texts of the record are never NULL.
-QVariant Text(const QString& value) {
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
 bool Fail(QString* problem, const QString& text) {
@@ -103,15 +93,26 @@ RecordRange LocalDays(const QDate& first, const QDate& last, const QString& benc
                        QDateTime(last.addDays(1), QTime(0, 0)).toUTC(), bench};
 }
 
-ProductionRecord::ProductionRecord(QString connectionName, QString description)
-    : connection_(std::move(connectionName)), description_(std::move(description)) {}
+ProductionRecord::ProductionRecord(std::unique_ptr<SqlConnection> connection)
+    : connection_(std::move(connection)) {}
 
-ProductionRecord::~ProductionRecord() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_);
+ProductionRecord::~ProductionRecord() = default;
+
+QString ProductionRecord::Describe() const {
+    return connection_->Describe();
+}
+
+bool ProductionRecord::IsLine() const {
+    return connection_->IsLine();
+}
+
+bool ProductionRecord::Ready(QSqlDatabase& db, QString* problem) {
+    return connection_->Db(db, problem);
+}
+
+bool ProductionRecord::Reachable(QString* problem) {
+    QSqlDatabase db;
+    return Ready(db, problem);
 }
 
 QString ProductionRecord::ThisProcess() {
@@ -126,67 +127,36 @@ QString ProductionRecord::NowUtc() {
 
 std::unique_ptr<ProductionRecord> ProductionRecord::OpenFile(const QString& path,
                                                              QString* problem) {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        *problem = QStringLiteral("the Qt SQLite driver is not installed");
+    std::unique_ptr<SqlConnection> connection = SqlConnection::OpenFile(path, problem);
+    if (connection == nullptr) {
         return nullptr;
     }
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        *problem = QStringLiteral("cannot make the folder %1")
-                       .arg(QDir::toNativeSeparators(info.absolutePath()));
-        return nullptr;
-    }
-    const QString name = UniqueConnectionName();
-    std::unique_ptr<ProductionRecord> record(
-        new ProductionRecord(name, QDir::toNativeSeparators(info.absoluteFilePath())));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(info.absoluteFilePath());
-    // Another copy of the tool may be writing a row: wait for it rather than fail.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        *problem = db.lastError().text();
-        return nullptr;
-    }
-    QSqlQuery pragma(db);
-    // WAL keeps a committed row through a crash of the process at the cost of one write, not
-    // a sync per row; readers never wait for the writer.
-    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-        *problem = pragma.lastError().text();
-        return nullptr;
-    }
-    if (!recordschema::Ensure(db, problem)) {
+    std::unique_ptr<ProductionRecord> record(new ProductionRecord(std::move(connection)));
+    if (!record->Reachable(problem)) {
         return nullptr;
     }
     return record;
 }
 
+std::unique_ptr<ProductionRecord> ProductionRecord::OpenLine(const QString& connectionString,
+                                                             QString* problem) {
+    std::unique_ptr<SqlConnection> connection = SqlConnection::ForLine(connectionString, problem);
+    if (connection == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<ProductionRecord>(new ProductionRecord(std::move(connection)));
+}
+
 std::optional<qint64> ProductionRecord::Reserve(const RecordRow& row, QString* problem) {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO attempts (time_utc, settled_utc, bench, topology_file, position, port_name, "
-        "device_path, uuid, part_family, action, serial, scheme, serial_state, outcome, "
-        "status_code, status_text, run_id, execution, process) VALUES (:time, '', :bench, "
-        ":topology, :position, :port, :path, :uuid, :family, :action, :serial, :scheme, "
-        ":serialState, :outcome, NULL, :statusText, :run, :execution, :process) RETURNING id"));
-    query.bindValue(QStringLiteral(":time"), Text(row.timeUtc));
-    query.bindValue(QStringLiteral(":bench"), Text(row.bench));
-    query.bindValue(QStringLiteral(":topology"), Text(row.topologyFile));
-    query.bindValue(QStringLiteral(":position"), Text(row.attempt.position));
-    query.bindValue(QStringLiteral(":port"), Text(row.attempt.portName));
-    query.bindValue(QStringLiteral(":path"), Text(row.attempt.devicePath));
-    query.bindValue(QStringLiteral(":uuid"), Text(row.attempt.uuid));
-    query.bindValue(QStringLiteral(":family"), Text(row.attempt.partFamily));
-    query.bindValue(QStringLiteral(":action"), Text(row.attempt.action));
-    query.bindValue(QStringLiteral(":serial"), Text(row.serial));
-    query.bindValue(QStringLiteral(":scheme"), Text(row.scheme));
-    query.bindValue(QStringLiteral(":serialState"), Text(row.serialState));
-    query.bindValue(QStringLiteral(":outcome"), Text(row.outcome));
-    query.bindValue(QStringLiteral(":statusText"), Text(row.statusText));
-    query.bindValue(QStringLiteral(":run"), Text(row.runId));
-    query.bindValue(QStringLiteral(":execution"), Text(row.execution));
-    query.bindValue(QStringLiteral(":process"), Text(row.process));
+    query.prepare(QStringLiteral("INSERT INTO attempts (%1) VALUES (%2) RETURNING id")
+                      .arg(attemptsql::Columns(), attemptsql::Values(QStringLiteral(":serial"))));
+    attemptsql::Bind(query, row);
+    query.bindValue(QStringLiteral(":serial"), attemptsql::Text(row.serial));
     if (!query.exec() || !query.next()) {
         *problem = query.lastError().text();
         return std::nullopt;
@@ -197,16 +167,20 @@ std::optional<qint64> ProductionRecord::Reserve(const RecordRow& row, QString* p
 bool ProductionRecord::Settle(qint64 id, const QString& outcome, const QString& serialState,
                               std::optional<int> statusCode, const QString& statusText,
                               QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return false;
+    }
+    QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "UPDATE attempts SET settled_utc = :settled, outcome = :outcome, serial_state = :state, "
         "status_code = :code, status_text = :text WHERE id = :id"));
     query.bindValue(QStringLiteral(":settled"), NowUtc());
-    query.bindValue(QStringLiteral(":outcome"), Text(outcome));
-    query.bindValue(QStringLiteral(":state"), Text(serialState));
+    query.bindValue(QStringLiteral(":outcome"), attemptsql::Text(outcome));
+    query.bindValue(QStringLiteral(":state"), attemptsql::Text(serialState));
     query.bindValue(QStringLiteral(":code"),
                     statusCode ? QVariant(*statusCode) : QVariant(QMetaType(QMetaType::Int)));
-    query.bindValue(QStringLiteral(":text"), Text(statusText));
+    query.bindValue(QStringLiteral(":text"), attemptsql::Text(statusText));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec()) {
         return Fail(problem, query.lastError().text());
@@ -215,11 +189,14 @@ bool ProductionRecord::Settle(qint64 id, const QString& outcome, const QString& 
 }
 
 std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QString* problem) {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
     QSqlQuery owners(db);
     owners.prepare(QStringLiteral(
         "SELECT DISTINCT process FROM attempts WHERE bench = :bench AND outcome = 'reserved'"));
-    owners.bindValue(QStringLiteral(":bench"), Text(bench));
+    owners.bindValue(QStringLiteral(":bench"), attemptsql::Text(bench));
     if (!owners.exec()) {
         *problem = owners.lastError().text();
         return std::nullopt;
@@ -251,7 +228,11 @@ std::optional<int> ProductionRecord::MarkInterrupted(const QString& bench, QStri
 }
 
 std::optional<OutcomeCounts> ProductionRecord::CountRun(const QString& runId, QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
     query.prepare(QString::fromLatin1(kCountColumns) + QStringLiteral("run_id = :run"));
     query.bindValue(QStringLiteral(":run"), runId);
     return ReadCounts(query, problem);
@@ -259,7 +240,11 @@ std::optional<OutcomeCounts> ProductionRecord::CountRun(const QString& runId, QS
 
 std::optional<OutcomeCounts> ProductionRecord::CountRange(const RecordRange& range,
                                                           QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
     query.prepare(QString::fromLatin1(kCountColumns) + Where(range));
     BindRange(query, range);
     return ReadCounts(query, problem);
@@ -267,7 +252,11 @@ std::optional<OutcomeCounts> ProductionRecord::CountRange(const RecordRange& ran
 
 std::optional<std::vector<RecordRow>> ProductionRecord::Rows(const RecordRange& range,
                                                              QString* problem) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlDatabase db;
+    if (!Ready(db, problem)) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM attempts WHERE %2 ORDER BY id")
                       .arg(QString::fromLatin1(kColumns), Where(range)));

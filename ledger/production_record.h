@@ -5,6 +5,7 @@
 
 #include "ledger/production_counters.h"
 #include "ledger/record_row.h"
+#include "ledger/sql_connection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,9 +32,16 @@ public:
 
     // The bench's SQLite file (created with its folder when missing).
     static std::unique_ptr<ProductionRecord> OpenFile(const QString& path, QString* problem);
+    // The line's PostgreSQL database. Only a connection string that cannot be used fails
+    // here; a database that cannot be reached yet fails each use until it can.
+    static std::unique_ptr<ProductionRecord> OpenLine(const QString& connectionString,
+                                                      QString* problem);
 
     // The record's place, for the operator: a file path or a database.
-    QString Describe() const { return description_; }
+    QString Describe() const;
+    bool IsLine() const;
+    // Whether the database answers now (and has the record's tables); false with the reason.
+    bool Reachable(QString* problem);
 
     // Writes a reserved row; its id, or nothing with the reason.
     std::optional<qint64> Reserve(const RecordRow& row, QString* problem);
@@ -54,8 +62,9 @@ public:
     static QString NowUtc();
 
 private:
-    ProductionRecord(QString connectionName, QString description);
+    explicit ProductionRecord(std::unique_ptr<SqlConnection> connection);
+    // The open database with the record's tables; false with the reason.
+    bool Ready(QSqlDatabase& db, QString* problem);
 
-    QString connection_;
-    QString description_;
+    std::unique_ptr<SqlConnection> connection_;
 };

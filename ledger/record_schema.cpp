@@ -8,6 +8,9 @@ namespace recordschema {
 
 namespace {
 
+// The advisory lock benches of a line take while they check or create the tables.
+constexpr qint64 kLockKey = 0x7E55A20;
+
 bool IsPostgres(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL");
 }
@@ -47,6 +50,31 @@ QStringList Version1(bool postgres) {
     };
 }
 
+// The line database's own tables: a counter per serial scheme that every bench of the line
+// draws from (the value it started from; a sequence per scheme counts the numbers handed out
+// since), and the numbers given back after failed boards, used again first.
+QStringList LineVersion1() {
+    return {
+        QStringLiteral("CREATE TABLE serial_counters ("
+                       "scheme TEXT PRIMARY KEY,"
+                       "prefix TEXT NOT NULL,"
+                       "hex INTEGER NOT NULL,"
+                       "start_value TEXT NOT NULL,"
+                       "max_value TEXT NOT NULL,"
+                       "increment INTEGER NOT NULL,"
+                       "base_value TEXT NOT NULL,"
+                       "created_utc TEXT NOT NULL,"
+                       "created_by TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE serial_pool ("
+                       "id BIGSERIAL PRIMARY KEY,"
+                       "scheme TEXT NOT NULL REFERENCES serial_counters (scheme),"
+                       "value TEXT NOT NULL,"
+                       "given_back_utc TEXT NOT NULL,"
+                       "given_back_by TEXT NOT NULL,"
+                       "UNIQUE (scheme, value))"),
+    };
+}
+
 bool Exec(QSqlQuery& query, const QString& statement, QString* problem) {
     if (query.exec(statement)) {
         return true;
@@ -58,14 +86,27 @@ bool Exec(QSqlQuery& query, const QString& statement, QString* problem) {
 } // namespace
 
 bool Ensure(QSqlDatabase& db, QString* problem) {
-    QSqlQuery query(db);
-    if (!Exec(query,
-              QStringLiteral("CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)"),
-              problem)) {
+    const bool postgres = IsPostgres(db);
+    // One transaction for the whole check and every step, so a database is never left half
+    // changed; on the line, benches that start together take turns.
+    if (!db.transaction()) {
+        *problem = db.lastError().text();
         return false;
     }
-    if (!Exec(query, QStringLiteral("SELECT MAX(version) FROM record_schema"), problem)) {
+    QSqlQuery query(db);
+    const auto fail = [&] {
+        db.rollback();
         return false;
+    };
+    if (postgres &&
+        !Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kLockKey), problem)) {
+        return fail();
+    }
+    if (!Exec(query,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)"),
+              problem) ||
+        !Exec(query, QStringLiteral("SELECT MAX(version) FROM record_schema"), problem)) {
+        return fail();
     }
     const int version = query.next() && !query.value(0).isNull() ? query.value(0).toInt() : 0;
     if (version > kVersion) {
@@ -73,22 +114,18 @@ bool Ensure(QSqlDatabase& db, QString* problem) {
                                   "knows %2)")
                        .arg(version)
                        .arg(kVersion);
-        return false;
+        return fail();
     }
-    if (version == kVersion) {
-        return true;
-    }
-    // Each step of the way in one transaction, so a database is never left half changed.
-    if (!db.transaction()) {
-        *problem = db.lastError().text();
-        return false;
-    }
-    QStringList steps = Version1(IsPostgres(db));
-    steps << QStringLiteral("INSERT INTO record_schema (version) VALUES (%1)").arg(kVersion);
-    for (const QString& step : steps) {
-        if (!Exec(query, step, problem)) {
-            db.rollback();
-            return false;
+    if (version < kVersion) {
+        QStringList steps = Version1(postgres);
+        if (postgres) {
+            steps << LineVersion1();
+        }
+        steps << QStringLiteral("INSERT INTO record_schema (version) VALUES (%1)").arg(kVersion);
+        for (const QString& step : steps) {
+            if (!Exec(query, step, problem)) {
+                return fail();
+            }
         }
     }
     if (!db.commit()) {

@@ -27,7 +27,7 @@ SerialLedger::SerialLedger(CTCFData& store) : store_(store) {}
 
 SerialLedger::~SerialLedger() = default;
 
-void SerialLedger::SetCounterStore(std::unique_ptr<CounterStore> counters) {
+void SerialLedger::SetCounterStore(std::shared_ptr<CounterStore> counters) {
     counters_ = std::move(counters);
 }
 
@@ -61,11 +61,8 @@ void SerialLedger::RecordProblem(const QString& problem) {
     }
 }
 
-std::optional<qint64> SerialLedger::ReserveRow(const AttemptInfo& attempt, const QString& serial,
-                                               const QString& scheme) {
-    if (record_ == nullptr) {
-        return std::nullopt;
-    }
+RecordRow SerialLedger::Reservation(const AttemptInfo& attempt, const QString& serial,
+                                    const QString& scheme) const {
     RecordRow row;
     row.timeUtc = ProductionRecord::NowUtc();
     row.bench = bench_;
@@ -73,11 +70,20 @@ std::optional<qint64> SerialLedger::ReserveRow(const AttemptInfo& attempt, const
     row.attempt = attempt;
     row.serial = serial;
     row.scheme = scheme;
-    row.serialState = serial.isEmpty() ? QString() : QString::fromLatin1(serialstate::kReserved);
+    row.serialState = serial.isEmpty() && scheme.isEmpty()
+                          ? QString()
+                          : QString::fromLatin1(serialstate::kReserved);
     row.outcome = QString::fromLatin1(outcome::kReserved);
     row.runId = run_.runId;
     row.execution = run_.execution;
     row.process = ProductionRecord::ThisProcess();
+    return row;
+}
+
+std::optional<qint64> SerialLedger::ReserveRow(const RecordRow& row) {
+    if (record_ == nullptr) {
+        return std::nullopt;
+    }
     QString problem;
     const std::optional<qint64> id = record_->Reserve(row, &problem);
     if (!id) {
@@ -123,7 +129,8 @@ SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
         return none;
     }
     const QString before = node.serialCurrent;
-    SerialTaken taken = counters_->Take(node);
+    const QString scheme = SchemeOf(node);
+    SerialTaken taken = counters_->Take(node, Reservation(attempt, QString(), scheme));
     if (taken.code == SERIAL_OK && taken.value != before) {
         log.Log(2, "%s : the stored counter is %s (it was %s here)", qUtf8Printable(node.topology),
                 qUtf8Printable(taken.value), qUtf8Printable(before));
@@ -137,9 +144,11 @@ SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
     opened.topology = node.topology;
     opened.taken = taken;
     opened.hasSerial = true;
-    // Recorded as reserved before the number reaches the library: a tool killed from here on
-    // leaves a row the next start marks interrupted.
-    opened.row = ReserveRow(attempt, taken.serial, SchemeOf(node));
+    // Recorded as reserved before the number reaches the library (by the store itself when
+    // it keeps the record too): a tool killed from here on leaves a row the next start marks
+    // interrupted.
+    opened.row =
+        taken.recordRow ? taken.recordRow : ReserveRow(Reservation(attempt, taken.serial, scheme));
     Open(attempt.devicePath, std::move(opened));
     return taken;
 }
@@ -148,7 +157,7 @@ void SerialLedger::Reserve(const AttemptInfo& attempt, const QString& serial) {
     Attempt opened;
     opened.topology = attempt.position;
     opened.hasSerial = !serial.isEmpty();
-    opened.row = ReserveRow(attempt, serial, QString());
+    opened.row = ReserveRow(Reservation(attempt, serial, QString()));
     Open(attempt.devicePath, std::move(opened));
 }
 
@@ -254,5 +263,15 @@ std::optional<ProductionCounters> SerialLedger::CurrentCounters() {
         RecordProblem(problem);
         return std::nullopt;
     }
-    return ProductionCounters{*run, *today, record_->Describe()};
+    ProductionCounters counters{*run, *today, record_->Describe(), std::nullopt};
+    if (record_->IsLine()) {
+        const std::optional<OutcomeCounts> line = record_->CountRange(
+            LocalDays(QDate::currentDate(), QDate::currentDate(), QString()), &problem);
+        if (!line) {
+            RecordProblem(problem);
+            return std::nullopt;
+        }
+        counters.lineToday = *line;
+    }
+    return counters;
 }

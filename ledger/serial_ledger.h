@@ -35,7 +35,7 @@ public:
     SerialLedger& operator=(const SerialLedger&) = delete;
 
     // Where the counters live (the topology file in use by default).
-    void SetCounterStore(std::unique_ptr<CounterStore> counters);
+    void SetCounterStore(std::shared_ptr<CounterStore> counters);
     CounterStore* Counters() const { return counters_.get(); }
     // The production record of `bench`; without one, programming goes on unrecorded.
     void SetRecord(std::unique_ptr<ProductionRecord> record, const QString& bench);
@@ -94,8 +94,10 @@ private:
     };
 
     void Open(const QString& devicePath, Attempt attempt);
-    std::optional<qint64> ReserveRow(const AttemptInfo& attempt, const QString& serial,
-                                     const QString& scheme);
+    // The reserved row of an attempt.
+    RecordRow Reservation(const AttemptInfo& attempt, const QString& serial,
+                          const QString& scheme) const;
+    std::optional<qint64> ReserveRow(const RecordRow& row);
     void SettleRow(const Attempt& attempt, const QString& outcome, const QString& serialState,
                    std::optional<int> status, const QString& statusText);
     // The number goes back; the serial state the record gets for it.
@@ -103,7 +105,7 @@ private:
     void RecordProblem(const QString& problem);
 
     CTCFData& store_;
-    std::unique_ptr<CounterStore> counters_;
+    std::shared_ptr<CounterStore> counters_;
     std::unique_ptr<ProductionRecord> record_;
     QString bench_;
     std::function<void(const QString&)> reportRecordProblem_;

@@ -23,7 +23,7 @@ QString TopologyCounterStore::Describe() const {
     return QDir::toNativeSeparators(file_);
 }
 
-SerialTaken TopologyCounterStore::Take(TcfItem& node) {
+SerialTaken TopologyCounterStore::Take(TcfItem& node, const RecordRow& /*reservation*/) {
     if (file_.isEmpty()) {
         return NotStored(QStringLiteral("no topology file is in use"));
     }

@@ -8,7 +8,7 @@ class TopologyCounterStore : public CounterStore {
 public:
     explicit TopologyCounterStore(QString topologyFile);
 
-    SerialTaken Take(TcfItem& node) override;
+    SerialTaken Take(TcfItem& node, const RecordRow& reservation) override;
     GiveBackResult GiveBack(TcfItem& node, const SerialTaken& taken, QString* problem) override;
     bool WriteBack(QString* problem) override;
     QString Describe() const override;

@@ -29,7 +29,16 @@ CountersText Describe(const std::optional<ProductionCounters>& counters) {
     if (!counters) {
         return {};
     }
-    return {true, Describe(counters->run), Describe(counters->today), counters->recordName};
+    CountersText text;
+    text.available = true;
+    text.run = Describe(counters->run);
+    text.today = Describe(counters->today);
+    text.recordName = counters->recordName;
+    if (counters->lineToday) {
+        text.title = QString::fromLatin1(kLineTitle).arg(counters->recordName);
+        text.lineToday = Describe(*counters->lineToday);
+    }
+    return text;
 }
 
 } // namespace counterstext

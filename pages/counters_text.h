@@ -12,6 +12,9 @@ namespace counterstext {
 
 // The panel's title for the bench's own record file.
 inline constexpr const char* kThisBenchTitle = "Production (this bench)";
+// The title in line mode, with the line database it counts in.
+inline constexpr const char* kLineTitle = "Production (line: %1)";
+inline constexpr const char* kLineTodayColumn = "Line today";
 inline constexpr const char* kRunColumn = "This run";
 inline constexpr const char* kTodayColumn = "Today";
 inline constexpr const char* kPassedRow = "Passed";
@@ -38,6 +41,8 @@ struct CountersText {
     CountsText run;
     CountsText today;
     QString recordName; // where the record is kept, for the tooltip
+    QString title = QString::fromLatin1(kThisBenchTitle);
+    std::optional<CountsText> lineToday; // line mode: today on every bench of the line
 
     bool operator==(const CountersText&) const = default;
 };

@@ -15,6 +15,7 @@ struct SchemeRange {
     bool hex = false;
     QString start;
     QString max;
+    QString key = {}; // the scheme's definition (SerialSchemeKey), where it is known
 };
 
 bool SchemeRangesOverlap(const SchemeRange& a, const SchemeRange& b);

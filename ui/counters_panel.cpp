@@ -35,6 +35,7 @@ CountersPanel::CountersPanel(QWidget* parent)
     }
     run_ = AddColumn(*grid, 1, kRunColumn, "run");
     today_ = AddColumn(*grid, 2, kTodayColumn, "today");
+    lineToday_ = AddColumn(*grid, 3, kLineTodayColumn, "lineToday");
 
     noRecord_ = MakeLabel(QString::fromLatin1(kNoRecord), Qt::AlignLeft, this);
     noRecord_->setObjectName(QStringLiteral("noRecord"));
@@ -56,8 +57,9 @@ CountersPanel::CountersPanel(QWidget* parent)
 
 CountersPanel::Column CountersPanel::AddColumn(QGridLayout& grid, int column, const char* title,
                                                const char* prefix) {
-    grid.addWidget(MakeLabel(QString::fromLatin1(title), Qt::AlignRight, numbers_), 0, column);
     Column labels;
+    labels.title = MakeLabel(QString::fromLatin1(title), Qt::AlignRight, numbers_);
+    grid.addWidget(labels.title, 0, column);
     int row = 1;
     for (auto [label, name] : {std::pair{&labels.passed, "Passed"},
                                {&labels.failed, "Failed"},
@@ -81,6 +83,12 @@ void CountersPanel::ShowCounters(const std::optional<ProductionCounters>& counte
     shown_ = counterstext::Describe(counters);
     ShowColumn(run_, shown_.run);
     ShowColumn(today_, shown_.today);
+    ShowColumn(lineToday_, shown_.lineToday.value_or(counterstext::CountsText{}));
+    for (QLabel* label : {lineToday_.passed, lineToday_.failed, lineToday_.yield,
+                          lineToday_.serialsUsed, lineToday_.title}) {
+        label->setVisible(shown_.lineToday.has_value());
+    }
+    setTitle(shown_.title);
     numbers_->setVisible(shown_.available);
     noRecord_->setVisible(!shown_.available);
     export_->setEnabled(shown_.available);

@@ -31,6 +31,7 @@ Q_SIGNALS:
 private:
     // The number labels of one column, named `prefix` + Passed/Failed/Yield/SerialsUsed.
     struct Column {
+        QLabel* title = nullptr;
         QLabel* passed = nullptr;
         QLabel* failed = nullptr;
         QLabel* yield = nullptr;
@@ -43,6 +44,7 @@ private:
     QLabel* noRecord_ = nullptr;
     Column run_;
     Column today_;
+    Column lineToday_; // shown in line mode only
     QPushButton* export_ = nullptr;
     counterstext::CountersText shown_;
 };

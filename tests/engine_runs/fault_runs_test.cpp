@@ -173,7 +173,7 @@ const FaultCase kFaultCases[] = {
      11},
     {"otp_full",
      "otp-full",
-     3,
+     kMemoryOtp,
      true,
      false,
      nullptr,

@@ -45,6 +45,15 @@ TEST(CountersText, DescribesBothColumnsOrTheMissingRecord) {
     EXPECT_EQ(text.run, (counterstext::CountsText{u"1"_s, u"1"_s, u"50.0%"_s, u"1"_s}));
     EXPECT_EQ(text.today, (counterstext::CountsText{u"12"_s, u"0"_s, u"100.0%"_s, u"13"_s}));
     EXPECT_EQ(text.recordName, counters.recordName);
+    EXPECT_EQ(text.title, u"Production (this bench)"_s);
+    EXPECT_FALSE(text.lineToday.has_value());
+
+    // In line mode the title names the line database, and a column counts the whole line.
+    counters.recordName = u"bench@db.line:5432/line"_s;
+    counters.lineToday = OutcomeCounts{30, 2, 31};
+    const counterstext::CountersText line = counterstext::Describe(counters);
+    EXPECT_EQ(line.title, u"Production (line: bench@db.line:5432/line)"_s);
+    EXPECT_EQ(line.lineToday, (counterstext::CountsText{u"30"_s, u"2"_s, u"93.8%"_s, u"31"_s}));
 }
 
 TEST(RecordExportText, NamesTheFileAfterTheDaysAndAsksToSaveCsvWithOverwriteConfirmed) {
