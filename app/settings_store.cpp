@@ -1,5 +1,7 @@
 #include "app/settings_store.h"
 
+#include "topology/text_limit.h"
+
 #include <QSettings>
 #include <QVariant>
 
@@ -29,7 +31,7 @@ bool ReadDefaultTcf(QString& path) {
         return false;
     }
     const QString text = value.toString();
-    if (text.isEmpty() || text.size() > kPathLimit) {
+    if (text.isEmpty() || text.size() > kTextLimit) {
         return false;
     }
     path = text;

@@ -17,7 +17,6 @@ inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
 inline constexpr const char* kProductionRecordKey = "ProductionRecord";
 inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr const char* kLineDatabaseKey = "LineDatabase";
-inline constexpr int kPathLimit = 259; // the remembered path fits 260 characters
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);

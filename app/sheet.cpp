@@ -1,5 +1,6 @@
 #include "app/sheet.h"
 
+#include "app/deferred_notices.h"
 #include "app/device_event.h"
 #include "app/device_event_queue.h"
 #include "app/settings_store.h"
@@ -23,7 +24,6 @@ constexpr const char* kAttemptsInterrupted =
     "%1 attempt(s) of an earlier run were interrupted; the production record marks them";
 constexpr const char* kErrorLoadingModule = "Error Loading programmer module\n";
 constexpr const char* kStopProgrammingFirst = "Stop Programming before modifying the configuration";
-constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
 constexpr const char* kQuitQuestion =
     "Programmer thread is still running.\r\nClick Yes to Quit anyway";
 constexpr const char* kQuitCaption = "Quit Tool?";
@@ -37,9 +37,12 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
         [this](EventData event) { DeviceEvent(std::move(event)); },
         [this] {
             UpdateStatusBar();
-            ShowDeferredNotices();
+            notices_->ShowWaiting();
         });
-    windowregistry::Register(QString::fromLatin1(kCaption), receiver_.get());
+    notices_ = std::make_unique<DeferredNotices>(
+        *receiver_, [this](const MessageRequest& request) { Ask(request); });
+    windowregistry::Register(QString::fromLatin1(windowregistry::kMainWindowCaption),
+                             receiver_.get());
 }
 
 CSheet::~CSheet() {
@@ -65,18 +68,6 @@ QString CSheet::AskFile(const FileDialogRequest& request) {
     return window_.AskForFile(asked);
 }
 
-bool CSheet::NoticesMustWait() const {
-    return noticeDeferrals_ > 0 || receiver_->IsHandling();
-}
-
-void CSheet::ShowDeferredNotices() {
-    while (!NoticesMustWait() && !receiver_->IsClosed() && !deferredNotices_.empty()) {
-        const MessageRequest request = std::move(deferredNotices_.front());
-        deferredNotices_.pop_front();
-        Ask(request);
-    }
-}
-
 bool CSheet::OnInitDialog() {
     CLogger log("CSheet::OnInitDialog");
     SetExecutionOption(true);
@@ -88,16 +79,11 @@ bool CSheet::OnInitDialog() {
         AddStatus(QString::fromLatin1(kEnumeratingCurrentTopology));
     } else {
         CTCFData::Instance().ClearTopology();
-        if (CTCFData::GetTopologyVersion(remembered) == QLatin1String(kVersion)) {
-            if (LoadTopologyStore(remembered)) {
-                topologySaved = true;
-                currentTopologyFile = remembered;
-            } else {
-                AddStatus(QString::fromLatin1(kErrorLoadingLastTopology));
-                AddStatus(QString::fromLatin1(kEnumeratingCurrentTopology));
-            }
-        } else {
+        if (CTCFData::GetTopologyVersion(remembered) != QLatin1String(kVersion)) {
             AddStatus(QString::fromLatin1(kNoCompatibleTopology));
+            AddStatus(QString::fromLatin1(kEnumeratingCurrentTopology));
+        } else if (!UseTopologyFile(remembered)) {
+            AddStatus(QString::fromLatin1(kErrorLoadingLastTopology));
             AddStatus(QString::fromLatin1(kEnumeratingCurrentTopology));
         }
     }
@@ -192,7 +178,7 @@ void CSheet::OnDestroy() {
     SheetLock lock(sheetLock);
     windowregistry::Unregister(receiver_.get());
     receiver_->Close();
-    deferredNotices_.clear();
+    notices_->Clear();
     deviceTable.clear();
     CDeviceData::FreeLibraryHandle();
     if (libraryModule != nullptr) {
@@ -206,12 +192,12 @@ void CSheet::OnDestroy() {
 void CSheet::MessageBox(const QString& text, MessageIcon icon) {
     MessageRequest request;
     request.text = text;
-    request.caption = QString::fromLatin1(kCaption);
+    request.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);
     request.icon = icon;
-    if (NoticesMustWait()) {
+    if (notices_->MustWait()) {
         CLogger log("CSheet::MessageBox");
         log.Log(2, "Shown once the operation is over: %s", qUtf8Printable(text));
-        deferredNotices_.push_back(request);
+        notices_->Add(std::move(request));
         return;
     }
     Ask(request);

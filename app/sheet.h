@@ -14,13 +14,13 @@
 #include <QSet>
 #include <QString>
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 class CDeviceData;
+class DeferredNotices;
 class LineCounterStore;
 class DeviceEventQueue;
 class EventData;
@@ -53,7 +53,6 @@ struct RunRecord {
 
 class CSheet {
 public:
-    static constexpr const char* kCaption = "Kelvane Tessaro KDX Hub Tool";
     static constexpr const char* kVersion = "2.0"; // topology file version this tool reads
 
     enum class LoadResult { Loaded, Cancelled, Incompatible, LoadFailed };
@@ -131,11 +130,15 @@ public:
     void DumpAllOTP();
     [[nodiscard]] bool DumpDeviceOTP(int controller, int device);
 
-    // State shared with the pages.
+    // State shared with the pages, the runner and the tests.
     bool IsTopologySaved() const { return topologySaved; }
     void SetTopologySaved(bool saved);
     CDeviceData* SelectedDevice() const { return selectedDevice; }
     const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
+    // The page in front before the last tab change was asked for.
+    int PageBeforeChange() const { return pageBeforeChange; }
+    // Whether start-up loaded the hub library.
+    bool LibraryLoaded() const { return libraryModule != nullptr; }
     const SerialLedger& Ledger() const { return ledger_; }
     // The production counters now (this run and today at this bench); nothing without a record.
     std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }
@@ -148,18 +151,25 @@ private:
 
     enum class PrepareReport { StatusBox, MessageBox };
 
+    static constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
+
     void ActivatePageNow(int page);
     void ChooseExecutionOptionFromMenu(bool once);
     // A notice with an OK button. Asked while a device event handler runs or inside a
-    // DeferNotices scope, it is shown once that is over.
+    // DeferredNotices::Scope, it is shown once that is over.
     void MessageBox(const QString& text, MessageIcon icon = MessageIcon::None);
-    bool NoticesMustWait() const;
-    void ShowDeferredNotices();
     void UpdateStatusBar();
     [[nodiscard]] bool CheckTopologyComplete();
-    // Loads `path` into the topology store (cleared by the caller) and tells the operator
-    // about sections that were skipped.
-    [[nodiscard]] bool LoadTopologyStore(const QString& path);
+    // Loads `path` into the emptied topology store, telling the operator about sections that
+    // were skipped; once it loaded, it is the saved topology file in use.
+    [[nodiscard]] bool UseTopologyFile(const QString& path);
+    // What a topology file that does not load leaves of the file in use.
+    enum class LoadFailure { KeepFileInUse, ForgetFileInUse };
+    // The tree and the topology start again: the items go with their records, the store is
+    // emptied and loaded from `path` (none: it stays empty), and the USB tree is enumerated
+    // again. A file that does not load is told with `failureText`. False when no file loaded.
+    bool RebuildTopology(const QString& path = QString(), const char* failureText = nullptr,
+                         LoadFailure failure = LoadFailure::KeepFileInUse);
     void ForgetDeletedSelection();
     [[nodiscard]] bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
                                   PrepareReport report);
@@ -194,28 +204,10 @@ private:
     }
     CDeviceData* RecordAt(int controller, int position) const;
     QString DevicePathOf(const CDeviceData& record);
-    // Notices asked while one of these lives (an operation that holds device records or
-    // serial hand-outs) are shown when the last one ends. Their event loop then hands the
-    // next device events to the sheet while nothing is left in hand that those could free.
-    class DeferNotices {
-    public:
-        explicit DeferNotices(CSheet& sheet) : sheet_(sheet) { ++sheet_.noticeDeferrals_; }
-        ~DeferNotices() {
-            if (--sheet_.noticeDeferrals_ == 0) {
-                sheet_.ShowDeferredNotices();
-            }
-        }
-        DeferNotices(const DeferNotices&) = delete;
-        DeferNotices& operator=(const DeferNotices&) = delete;
-
-    private:
-        CSheet& sheet_;
-    };
 
     ISheetWindow& window_;
 
-public:
-    // The members other parts of the program read and write, named as the team knows them.
+    // The sheet's state, named as the team knows it.
     QString currentTopologyFile;
     std::recursive_mutex sheetLock;
     bool topologySaved = false;
@@ -226,7 +218,6 @@ public:
     std::vector<std::vector<CDeviceData*>> deviceTable;
     CDeviceData* selectedDevice = nullptr;
 
-private:
     int activePage_ = kConfigPage;
     bool executeOnce_ = true;
     QString startupFatalError_;
@@ -236,8 +227,7 @@ private:
     bool interruptedMarked_ = false;
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
-    int noticeDeferrals_ = 0;
-    std::deque<MessageRequest> deferredNotices_;
+    std::unique_ptr<DeferredNotices> notices_;
     std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<HubBinding> otpDumpLibrary_;
 };

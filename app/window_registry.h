@@ -10,7 +10,8 @@ class QObject;
 
 namespace windowregistry {
 
-// The caption the notifier looks for.
+// The main window's caption. The notifier finds the window by it, so it is part of the
+// interface; the tool's own message boxes carry it too.
 inline constexpr const char* kMainWindowCaption = "Kelvane Tessaro KDX Hub Tool";
 
 void Register(const QString& caption, QObject* receiver);

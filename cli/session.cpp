@@ -20,7 +20,7 @@ Session::~Session() {
 
 bool Session::Start() {
     const bool ok = sheet_.OnInitDialog();
-    if (!sheet_.StartupFatalError().isEmpty() || sheet_.libraryModule == nullptr) {
+    if (!sheet_.StartupFatalError().isEmpty() || !sheet_.LibraryLoaded()) {
         return false;
     }
     if (!ok) {

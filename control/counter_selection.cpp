@@ -32,7 +32,7 @@ std::vector<SchemeRange> TopologySchemes(bool sharedCounters) {
     const CTCFData& store = CTCFData::Instance();
     for (int i = 0; i < store.Count(); ++i) {
         const TcfItem& node = store.Item(i);
-        if (!node.isHub || !node.programRequired || !tcf::HasSerialScheme(node.serialType)) {
+        if (!node.isHub || !node.programRequired || !HasSerialScheme(node.serialType)) {
             continue;
         }
         const bool hex = node.serialType == kSerialSchemeHex;

@@ -5,6 +5,7 @@
 #include "hub/library_object.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
+#include "topology/text_limit.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr const char* kLibraryNotLoaded =
     "Failed Loading ConfigParser DLL in SetConfigBlock in CDeviceData";
 constexpr const char* kDumpEntryMissing =
     "Failed GetProcAddress for DumpOTP in ConfigParser DLL from CDeviceData::SetConfigBlock";
-constexpr qsizetype kBufferCharacters = 259; // the buffers hold 260 units with the terminator
 
 } // namespace
 
@@ -73,9 +73,9 @@ bool CSheet::DumpDeviceOTP(int controller, int device) {
     if (node == nullptr || record == nullptr) {
         return false;
     }
-    const QString path = FromUtf16(node->GetDevicePath()).left(kBufferCharacters);
-    const QString name = record->GetDeviceName().left(kBufferCharacters);
-    const QString port = record->GetInternalPortName().left(kBufferCharacters);
+    const QString path = FromUtf16(node->GetDevicePath()).left(kTextLimit);
+    const QString name = record->GetDeviceName().left(kTextLimit);
+    const QString port = record->GetInternalPortName().left(kTextLimit);
     otpDumpLibrary_->Entries().DumpOTP(Utf16(path), static_cast<int32_t>(path.size()), Utf16(name),
                                        Utf16(port));
     return true;

@@ -1,4 +1,5 @@
 // CSheet: preparing the hubs and running the library's programmer manager.
+#include "app/deferred_notices.h"
 #include "app/sheet.h"
 #include "hub/device_data.h"
 #include "hub/hub_library.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr const char* kCouldNotStart = "Programming could not be started";
 constexpr const char* kStarted = "Started programming";
 constexpr const char* kCannotStart = "Cannot start programming";
-constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
 constexpr const char* kParserNotLoaded =
     "Failed Loading ConfigParser DLL in SetConfigBlock in CDeviceData";
 constexpr const char* kParserEntryMissing =
@@ -41,10 +41,6 @@ constexpr const char* kActionVerify = "verify";
 constexpr const char* kActionProgramVerify = "program+verify";
 constexpr const char* kActionImage = "firmware image";
 constexpr const char* kActionNone = "none";
-
-bool IsSchemeSerial(int serialType) {
-    return serialType == kSerialSchemeHex || serialType == kSerialSchemeDec;
-}
 
 } // namespace
 
@@ -73,7 +69,7 @@ bool CSheet::StartProgramming() {
     ledger_.BeginPreparation();
     {
         // The preparation's message boxes come once its serial numbers are given back.
-        const DeferNotices defer(*this);
+        const DeferredNotices::Scope defer(*notices_);
         if (!PrepareProgramming()) {
             ++lastRun_.preparationFailures;
             GiveBackPreparationSerials(QString::fromLatin1(kPreparationFailed));
@@ -222,7 +218,7 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
         int code = SERIAL_OK;
         if (serialType == kSerialCopyUuid) {
             serial = record.GetSerialFromUUID();
-        } else if (IsSchemeSerial(serialType)) {
+        } else if (HasSerialScheme(serialType)) {
             code = HandOutSerial(record, attempt, serial);
         }
         if (code != SERIAL_OK) {
@@ -248,7 +244,7 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
         window_.AppendStatus(kProgrammerPage, text);
         log.LogText(2, text.toStdString());
     }
-    if (!IsSchemeSerial(serialType) || !needsSerial) {
+    if (!HasSerialScheme(serialType) || !needsSerial) {
         ledger_.Reserve(attempt, serial); // a scheme's number was recorded as it was taken
     }
     log.Log(2, "Serial string is %s", qUtf8Printable(serial));

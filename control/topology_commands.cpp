@@ -26,11 +26,7 @@ constexpr const char* kIncompleteNode =
 
 void CSheet::OnTopologyView() {
     CLogger log("CSheet::OnTopologyView");
-    deviceTable.clear(); // its records go with the items; a message box may run events
-    DeleteTreeItems(treeControl.FirstRootItem());
-    CTCFData::Instance().ClearTopology();
-    SheetLock lock(sheetLock);
-    EnumUSB();
+    RebuildTopology();
 }
 
 CSheet::LoadResult CSheet::OnTopologyLoad() {
@@ -55,19 +51,7 @@ CSheet::LoadResult CSheet::LoadTopologyFile(const QString& path) {
         MessageBox(QString::fromLatin1(kIncompatibleFile), MessageIcon::Information);
         return LoadResult::Incompatible;
     }
-    deviceTable.clear(); // its records go with the items; a message box may run events
-    DeleteTreeItems(treeControl.FirstRootItem());
-    CTCFData::Instance().ClearTopology();
-    const bool loaded = LoadTopologyStore(path);
-    if (loaded) {
-        topologySaved = true;
-        currentTopologyFile = path;
-    } else {
-        MessageBox(QString::fromLatin1(kErrorLoadingTopology), MessageIcon::Information);
-    }
-    AddStatus(QString::fromLatin1(kClearedTopology));
-    SheetLock lock(sheetLock);
-    EnumUSB();
+    const bool loaded = RebuildTopology(path, kErrorLoadingTopology, LoadFailure::KeepFileInUse);
     return loaded ? LoadResult::Loaded : LoadResult::LoadFailed;
 }
 
@@ -135,29 +119,41 @@ CSheet::SaveResult CSheet::SaveTopologyFile(const QString& path) {
     if (!settingsstore::WriteDefaultTcf(path)) {
         log.Log(2, "Cannot remember %s in the settings store", qUtf8Printable(path));
     }
-
-    deviceTable.clear(); // its records go with the items; a message box may run events
-    DeleteTreeItems(treeControl.FirstRootItem());
-    store.ClearTopology();
-    const bool reloaded = LoadTopologyStore(path);
-    if (reloaded) {
-        topologySaved = true;
-        currentTopologyFile = path;
-    } else {
-        MessageBox(QString::fromLatin1(kErrorUsingTopology), MessageIcon::Information);
-        topologySaved = false;
-        currentTopologyFile.clear();
-    }
-    AddStatus(QString::fromLatin1(kClearedTopology));
-    EnumUSB();
+    // What is in use from here on is what the file holds.
+    const bool reloaded = RebuildTopology(path, kErrorUsingTopology, LoadFailure::ForgetFileInUse);
     return reloaded ? SaveResult::Saved : SaveResult::ReloadFailed;
 }
 
-bool CSheet::LoadTopologyStore(const QString& path) {
+bool CSheet::RebuildTopology(const QString& path, const char* failureText, LoadFailure failure) {
+    SheetLock lock(sheetLock);
+    deviceTable.clear(); // its records go with the items; a message box may run events
+    DeleteTreeItems(treeControl.FirstRootItem());
+    CTCFData::Instance().ClearTopology();
+    bool loaded = false;
+    if (!path.isEmpty()) {
+        loaded = UseTopologyFile(path);
+        if (!loaded) {
+            MessageBox(QString::fromLatin1(failureText), MessageIcon::Information);
+            if (failure == LoadFailure::ForgetFileInUse) {
+                topologySaved = false;
+                currentTopologyFile.clear();
+            }
+        }
+        AddStatus(QString::fromLatin1(kClearedTopology));
+    }
+    EnumUSB();
+    return loaded;
+}
+
+bool CSheet::UseTopologyFile(const QString& path) {
     QStringList repeated;
     const bool loaded = CTCFData::Instance().LoadTopology(path, &repeated);
     for (const QString& section : repeated) {
         AddStatus(QString::fromLatin1(kRepeatedSection).arg(section));
+    }
+    if (loaded) {
+        topologySaved = true;
+        currentTopologyFile = path;
     }
     return loaded;
 }

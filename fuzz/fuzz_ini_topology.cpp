@@ -6,6 +6,7 @@
 #include "topology/ini_document.h"
 #include "topology/ini_text.h"
 #include "topology/tcf_data.h"
+#include "topology/text_limit.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -284,7 +285,7 @@ void FuzzTopology(const std::string& input) {
     static_cast<void>(store.LoadTopology(file));
     for (int i = 0; i < store.Count(); ++i) {
         store.SetSaveStatus(i);
-        Require(store.Item(i).uiLabel.size() <= CTCFData::kTextLimit, "a text passed the limit");
+        Require(store.Item(i).uiLabel.size() <= kTextLimit, "a text passed the limit");
     }
     CTCFData::GetTopologyVersion(file);
 

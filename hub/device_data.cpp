@@ -17,19 +17,6 @@ CTCFData& Store() {
     return CTCFData::Instance();
 }
 
-// Strips space characters (only those) from both ends, as the file names are stored.
-QString StripSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ') {
-        ++first;
-    }
-    while (last > first && text.at(last - 1) == u' ') {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 // The library's entry points for the records; the fallbacks stand in for missing ones.
 const HubEntryPoints& Hub() {
     return hublibrary::Entries();
@@ -135,7 +122,7 @@ int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& seri
     if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
         return 0;
     }
-    const QString fileName = StripSpaces(GetConfigFile());
+    const QString fileName = TrimSpaces(GetConfigFile());
     log.Log(2, "Serial at config entry is %s", qUtf8Printable(serial));
 
     QByteArray data;
@@ -179,7 +166,7 @@ int CDeviceData::SetSPIFwImage() {
     if (GetDeviceType() != hubabi::kDeviceTypeHub) { // also without a library
         return kNoHubForImage;
     }
-    const QString fileName = StripSpaces(GetConfigFile());
+    const QString fileName = TrimSpaces(GetConfigFile());
     QByteArray data;
     if (!fileName.isEmpty()) {
         if (!ReadNodeFile(fileName, data)) {

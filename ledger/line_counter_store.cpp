@@ -2,6 +2,7 @@
 
 #include "ledger/attempt_sql.h"
 #include "ledger/production_record.h"
+#include "ledger/sql_transaction.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
 #include "topology/tcf_format.h"
@@ -65,19 +66,11 @@ bool LineCounterStore::EnsureCounter(QSqlDatabase& db, const TcfItem& node, cons
     // The first bench that uses a scheme starts its counter where its topology stands: the
     // counter row keeps that value as its base, the scheme's sequence counts the numbers
     // handed out from it. Benches that start a scheme together take turns.
-    if (!db.transaction()) {
-        *problem = db.lastError().text();
+    SqlTransaction transaction(db);
+    if (!transaction.Begin(kCounterLockKey, problem)) {
         return false;
     }
     QSqlQuery query(db);
-    const auto fail = [&] {
-        *problem = QueryFailure(query);
-        db.rollback();
-        return false;
-    };
-    if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kCounterLockKey))) {
-        return fail();
-    }
     query.prepare(QStringLiteral(
         "INSERT INTO serial_counters (scheme, prefix, hex, start_value, max_value, increment, "
         "base_value, created_utc, created_by) VALUES (:scheme, :prefix, :hex, :start, :max, "
@@ -94,10 +87,10 @@ bool LineCounterStore::EnsureCounter(QSqlDatabase& db, const TcfItem& node, cons
     if (!query.exec() ||
         !query.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1 MINVALUE 0 START 0")
                         .arg(SequenceOf(scheme)))) {
-        return fail();
+        *problem = QueryFailure(query);
+        return false;
     }
-    if (!db.commit()) {
-        *problem = db.lastError().text();
+    if (!transaction.Commit(problem)) {
         return false;
     }
     known_.insert(scheme);
@@ -248,7 +241,7 @@ bool LineCounterStore::WriteBack(QString* problem) {
     QSqlQuery query(db);
     for (int i = 0; i < store.Count(); ++i) {
         TcfItem& node = store.Item(i);
-        if (!node.isHub || !tcf::HasSerialScheme(node.serialType)) {
+        if (!node.isHub || !HasSerialScheme(node.serialType)) {
             continue;
         }
         const QString scheme = SchemeOf(node);

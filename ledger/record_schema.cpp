@@ -1,5 +1,7 @@
 #include "ledger/record_schema.h"
 
+#include "ledger/sql_transaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -89,24 +91,16 @@ bool Ensure(QSqlDatabase& db, QString* problem) {
     const bool postgres = IsPostgres(db);
     // One transaction for the whole check and every step, so a database is never left half
     // changed; on the line, benches that start together take turns.
-    if (!db.transaction()) {
-        *problem = db.lastError().text();
+    SqlTransaction transaction(db);
+    if (!transaction.Begin(kLockKey, problem)) {
         return false;
     }
     QSqlQuery query(db);
-    const auto fail = [&] {
-        db.rollback();
-        return false;
-    };
-    if (postgres &&
-        !Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kLockKey), problem)) {
-        return fail();
-    }
     if (!Exec(query,
               QStringLiteral("CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)"),
               problem) ||
         !Exec(query, QStringLiteral("SELECT MAX(version) FROM record_schema"), problem)) {
-        return fail();
+        return false;
     }
     const int version = query.next() && !query.value(0).isNull() ? query.value(0).toInt() : 0;
     if (version > kVersion) {
@@ -114,7 +108,7 @@ bool Ensure(QSqlDatabase& db, QString* problem) {
                                   "knows %2)")
                        .arg(version)
                        .arg(kVersion);
-        return fail();
+        return false;
     }
     if (version < kVersion) {
         QStringList steps = Version1(postgres);
@@ -124,15 +118,11 @@ bool Ensure(QSqlDatabase& db, QString* problem) {
         steps << QStringLiteral("INSERT INTO record_schema (version) VALUES (%1)").arg(kVersion);
         for (const QString& step : steps) {
             if (!Exec(query, step, problem)) {
-                return fail();
+                return false;
             }
         }
     }
-    if (!db.commit()) {
-        *problem = db.lastError().text();
-        return false;
-    }
-    return true;
+    return transaction.Commit(problem);
 }
 
 } // namespace recordschema

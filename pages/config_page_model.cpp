@@ -1,12 +1,14 @@
 #include "pages/config_page_model.h"
 
 #include "app/sheet.h"
+#include "app/window_registry.h"
 #include "hub/device_data.h"
 #include "hub/hub_abi.h"
 #include "log/logger.h"
 #include "pages/edit_input_rules.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
+#include "topology/text_limit.h"
 
 #include <QFileInfo>
 
@@ -218,7 +220,7 @@ void ConfigPageModel::ShowNodeSettings() {
         controls_.SetCurrentIndex(kSerialTypeList, node.serialType);
     }
 
-    if (node.serialType == kSerialSchemeHex || node.serialType == kSerialSchemeDec) {
+    if (HasSerialScheme(node.serialType)) {
         QString alpha;
         QString start;
         QString max;
@@ -348,11 +350,11 @@ void ConfigPageModel::OnBnClickedButtonBrowse() {
                 qUtf8Printable(path));
         return;
     }
-    if (path.size() > kPathLimit) {
+    if (path.size() > kTextLimit) {
         log.Log(2, "Refused a file path of %d characters", static_cast<int>(path.size()));
         MessageRequest message;
         message.text = QString::fromLatin1(kPathTooLong);
-        message.caption = QString::fromLatin1(CSheet::kCaption);
+        message.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);
         message.icon = MessageIcon::Exclamation;
         sheet_.Ask(message);
         return;
@@ -418,7 +420,7 @@ void ConfigPageModel::OnBnClickedButtonSet() {
                 .arg(QString::fromLatin1(
                     SerialErrorText[code >= 0 && code < kSerialResultCount ? code
                                                                            : SERIAL_UNKNOWN]));
-        message.caption = QString::fromLatin1(CSheet::kCaption);
+        message.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);
         sheet_.Ask(message);
         return;
     }
@@ -436,7 +438,7 @@ void ConfigPageModel::OnBnClickedButtonReset() {
     if (Node(node).serialParamsSet) {
         MessageRequest question;
         question.text = QString::fromLatin1(kResetQuestion);
-        question.caption = QString::fromLatin1(CSheet::kCaption);
+        question.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);
         question.icon = MessageIcon::Exclamation;
         question.buttons = MessageButtons::OkCancel;
         if (sheet_.Ask(question) != MessageAnswer::Ok || SelectedNode() != node) {

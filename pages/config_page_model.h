@@ -57,9 +57,8 @@ public:
         "All current serial settings will be deleted\nDo you want to continue";
     static constexpr const char* kBinaryFilter = "Binary File (*.bin)";
     static constexpr const char* kConfigurationFilter = "Configuration File (*.cfg)";
-    // The topology file keeps 259 characters of a path; a longer one would come back cut,
-    // naming another file.
-    static constexpr int kPathLimit = 259;
+    // The topology file keeps kTextLimit characters of a path; a longer one would come back
+    // cut, naming another file.
     static constexpr const char* kPathTooLong =
         "The path of the chosen file is longer than 259 characters, which the topology file "
         "cannot hold.\nPlease choose a file with a shorter path.";

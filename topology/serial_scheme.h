@@ -30,7 +30,7 @@ inline constexpr int kSerialAlphaLimit = 4;
 inline constexpr int kSerialLengthLimit = 31;
 
 // Values are stored as typed; only their leading and trailing spaces (no other blanks) are
-// ignored.
+// ignored, in a scheme's values as in a node's file name.
 QString TrimSpaces(const QString& text);
 
 // Every character is a digit of the mode (0-9, and A-F when hex); empty gives true.

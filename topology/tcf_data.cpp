@@ -26,7 +26,7 @@ void Fail(TcfWriteError* error, const TcfWriteError& reason) {
 std::vector<TcfItem*> SchemeHubs(std::vector<TcfItem>& items) {
     std::vector<TcfItem*> hubs;
     for (TcfItem& item : items) {
-        if (item.isHub && tcf::HasSerialScheme(item.serialType)) {
+        if (item.isHub && HasSerialScheme(item.serialType)) {
             hubs.push_back(&item);
         }
     }

@@ -30,9 +30,7 @@ struct TcfWriteError {
 
 class CTCFData {
 public:
-    static constexpr int kTextLimit = 259;   // characters kept of a text value
     static constexpr int kVersionLimit = 19; // characters kept of the version
-    static constexpr const char* kCurrentVersion = "2.0";
 
     CTCFData();
     virtual ~CTCFData();

@@ -2,6 +2,7 @@
 
 #include "topology/ini_text.h"
 #include "topology/tcf_data.h"
+#include "topology/text_limit.h"
 
 #include <QByteArray>
 
@@ -45,7 +46,7 @@ public:
 
     QString Text(std::string_view key) const {
         const std::optional<std::string_view> value = Find(key);
-        return value ? LimitText(ini::DecodeText(*value), CTCFData::kTextLimit) : QString();
+        return value ? LimitText(ini::DecodeText(*value), kTextLimit) : QString();
     }
 
     int Int(std::string_view key, int defaultValue) const {
@@ -80,10 +81,6 @@ QByteArray Flag(bool value) {
 }
 
 } // namespace
-
-bool HasSerialScheme(int serialType) {
-    return serialType == kSerialSchemeHex || serialType == kSerialSchemeDec;
-}
 
 QString LimitText(const QString& text, int limit) {
     if (text.size() <= limit) {

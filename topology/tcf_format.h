@@ -31,9 +31,6 @@ inline constexpr std::string_view kSerialIncrementKey = "SERINC";
 inline constexpr std::string_view kSerialCurrentKey = "SERCURRENT";
 inline constexpr std::string_view kSerialHexFormatKey = "SERHEXFMT";
 
-// Serial types whose parameters are stored: the two counter schemes.
-bool HasSerialScheme(int serialType);
-
 // Keeps the first `limit` UTF-16 units of a text read from the file, never half a
 // surrogate pair.
 QString LimitText(const QString& text, int limit);

@@ -20,6 +20,11 @@ enum SerialType : int {
     kSerialNone = 3,
 };
 
+// Serial types that count a scheme of their own (prefix, range, step, current value).
+inline constexpr bool HasSerialScheme(int serialType) {
+    return serialType == kSerialSchemeHex || serialType == kSerialSchemeDec;
+}
+
 inline constexpr int kPartTypeCount = 3;
 inline constexpr int kMemoryTypeCount = 5;
 inline constexpr int kSerialTypeCount = 4;

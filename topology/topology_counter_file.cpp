@@ -2,6 +2,7 @@
 
 #include "topology/ini_text.h"
 #include "topology/tcf_format.h"
+#include "topology/text_limit.h"
 
 #include <QFileInfo>
 
@@ -47,7 +48,7 @@ std::optional<QString> TopologyCounterFile::StoredCounter(const TcfItem& node) c
     if (!value) {
         return std::nullopt;
     }
-    return tcf::LimitText(ini::DecodeText(*value), CTCFData::kTextLimit);
+    return tcf::LimitText(ini::DecodeText(*value), kTextLimit);
 }
 
 bool TopologyCounterFile::Store(const std::vector<const TcfItem*>& nodes, TcfWriteError* error) {

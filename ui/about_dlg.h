@@ -7,7 +7,8 @@ class AboutDlg : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr const char* kVersionText = "Version 4.1.3.0";
+    // The version is the project's own (CMake's project version), as the runner prints it.
+    static constexpr const char* kVersionText = "Version " TESSARO_VERSION;
 
     explicit AboutDlg(QWidget* parent = nullptr);
     // Fills the version field (control 1062).

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/settings_store.h"
 #include "app/sheet.h"
+#include "app/window_registry.h"
 #include "log/logger.h"
 #include "pages/sheet_keys.h"
 #include "ui/about_dlg.h"
@@ -82,7 +83,7 @@ private:
 };
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromLatin1(CSheet::kCaption));
+    setWindowTitle(QString::fromLatin1(windowregistry::kMainWindowCaption));
     setWindowIcon(ToolIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |

@@ -2,6 +2,7 @@
 
 #include "app/app_startup.h"
 #include "app/sheet.h"
+#include "app/window_registry.h"
 #include "ui/main_window.h"
 #include "ui/operator_dialogs.h"
 
@@ -10,7 +11,7 @@ int CZephranApp::InitInstance(QApplication& app) {
     if (!BeginApplication(guard, QApplication::arguments())) {
         MessageRequest request;
         request.text = QString::fromLatin1(SingleInstanceGuard::kAnotherInstanceText);
-        request.caption = QString::fromLatin1(CSheet::kCaption);
+        request.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);
         request.icon = MessageIcon::Information;
         OperatorDialogs::ShowMessage(nullptr, request);
         return 0;

@@ -1,6 +1,6 @@
 #include "large_bench.h"
 
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/topology_file.h"
 
 #include <QDir>

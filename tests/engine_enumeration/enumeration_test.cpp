@@ -2,10 +2,11 @@
 // the naming table, new hubs on either page, lookups by device path and the tree operations.
 #include "app/sheet.h"
 #include "tests/support/bench_builder.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
-#include "tests/support/tcf_text.h"
+#include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,12 @@ QString S(const char* text) {
 
 // Controller 0 with positions 1 (parent 0), 2 (parent 1), 3 (parent 1) and 4 (parent 2).
 TEST(EnumerationTest, TopologyStringsFollowTheRankAmongSiblings) {
-    ASSERT_FALSE(UseBench(BenchJson({BenchController(0, {BenchHub(0, 1, 0), BenchHub(0, 2, 1),
-                                                         BenchHub(0, 3, 1), BenchHub(0, 4, 2)})}))
+    ASSERT_FALSE(UseBench(SimBenchJson()
+                              .Add(SimBoard::Aster(0, 1))
+                              .Add(SimBoard::Aster(0, 2, 1))
+                              .Add(SimBoard::Aster(0, 3, 1))
+                              .Add(SimBoard::Aster(0, 4, 2))
+                              .ToJson())
                      .isEmpty());
     SheetFixture f;
     ASSERT_TRUE(f.Start());
@@ -58,10 +63,14 @@ TEST(EnumerationTest, TopologyStringsFollowTheRankAmongSiblings) {
 // Controller 0 lacks positions 2 and 5, controller 1 has nothing behind it, controller 2 lacks
 // position 1.
 QByteArray BenchWithGaps() {
-    return BenchJson(
-        {BenchController(0, {BenchHub(0, 1, 0), BenchHub(0, 3, 0), BenchDevice(0, 4, 1),
-                             BenchHub(0, 6, 1), BenchDevice(0, 7, 3)}),
-         BenchController(1, {}), BenchController(2, {BenchHub(2, 2, 0)})});
+    return SimBenchJson(3)
+        .Add(SimBoard::Aster(0, 1))
+        .Add(SimBoard::Aster(0, 3))
+        .Add(SimBoard::Device(0, 4, 1))
+        .Add(SimBoard::Aster(0, 6, 1))
+        .Add(SimBoard::Device(0, 7, 3))
+        .Add(SimBoard::Aster(2, 2))
+        .ToJson();
 }
 
 TEST(EnumerationTest, PositionsWithoutANodeKeepNumberingAndTableAligned) {
@@ -116,15 +125,15 @@ TEST(EnumerationTest, HubsAreNamedAndTypedFromTheirInstanceId) {
         {S("USB\\VID_5A17&PID_7402\\6&1&0&7"), "Elder", kPartAsterFamily},
         {QJsonValue(QJsonValue::Null), "0000-0000", kPartNotRecognized},
     };
-    QJsonArray devices;
+    SimBenchJson bench;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        QJsonObject hub = BenchHub(0, static_cast<int>(i) + 1, 0);
-        hub.insert(QStringLiteral("instanceId"), cases[i].instanceId);
-        devices.append(hub);
+        SimBoard hub = SimBoard::Aster(0, static_cast<int>(i) + 1);
+        hub.extra.insert(QStringLiteral("instanceId"), cases[i].instanceId);
+        bench.Add(hub);
     }
-    devices.append(
-        BenchDevice(0, static_cast<int>(std::size(cases)) + 1, 0, S("USB Mass Storage Device")));
-    ASSERT_FALSE(UseBench(BenchJson({BenchController(0, devices)})).isEmpty());
+    bench.Add(SimBoard::Device(0, static_cast<int>(std::size(cases)) + 1, 0,
+                               S("USB Mass Storage Device")));
+    ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
     SheetFixture f;
     ASSERT_TRUE(f.Start());
 
@@ -141,20 +150,27 @@ TEST(EnumerationTest, HubsAreNamedAndTypedFromTheirInstanceId) {
 }
 
 // Controller 0 with an Aster (1-1-1), a keyboard behind it (1-1-1-1) and a Fennel (1-1-2).
+const SimBoard kAster = SimBoard::Aster(0, 1);
+
 QByteArray SmallBench() {
-    return BenchJson({BenchController(
-        0, {BenchHub(0, 1, 0), BenchHub(0, 2, 0, S("5A17"), S("7520")), BenchDevice(0, 3, 1)})});
+    return SimBenchJson()
+        .Add(kAster)
+        .Add(SimBoard::Fennel(0, 2))
+        .Add(SimBoard::Device(0, 3, 1))
+        .ToJson();
 }
 
 // Every position of SmallBench.
 QByteArray FullTopology() {
-    return TcfHeader(4) + TcfPlainNode(S("1-1")) + TcfHubNode(S("1-1-1"), 2) +
-           TcfPlainNode(S("1-1-1-1")) + TcfHubNode(S("1-1-2"), 4);
+    return TopologyText({TopologyNode::Controller(S("1-1")),
+                         TopologyNode::Hub(S("1-1-1"), QString(), kMemorySpi),
+                         TopologyNode::Device(S("1-1-1-1")), TopologyNode::Hub(S("1-1-2"))});
 }
 
 // Only the controller and the Aster: the Fennel and the keyboard are new to it.
 QByteArray PartialTopology() {
-    return TcfHeader(2) + TcfPlainNode(S("1-1")) + TcfHubNode(S("1-1-1"), 2);
+    return TopologyText(
+        {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"), QString(), kMemorySpi)});
 }
 
 TEST(EnumerationTest, NewHubIsReportedWithTheConfigurationPageInFront) {
@@ -205,7 +221,7 @@ TEST(EnumerationTest, NewHubIsNotReportedWithTheExecutionPageInFront) {
 }
 
 TEST(EnumerationTest, WithoutControllersTheTreeHoldsOnlyMyComputer) {
-    ASSERT_FALSE(UseBench(BenchJson({})).isEmpty());
+    ASSERT_FALSE(UseBench(SimBenchJson(0).ToJson()).isEmpty());
     SheetFixture f;
     ASSERT_TRUE(f.Start());
     EXPECT_EQ(f.TreeLines(), QStringList({S("My Computer")}));
@@ -235,7 +251,7 @@ TEST(EnumerationTest, PreparingNeedsAnActiveAutomatedRun) {
     ASSERT_TRUE(f.Start());
     f.window.Clear();
     f.sheet->SetExecutionOption(false);
-    EXPECT_TRUE(f.sheet->EnumUSB(BenchDevicePath(0, 1), true));
+    EXPECT_TRUE(f.sheet->EnumUSB(kAster.Path(), true));
     for (const QString& line : f.window.StatusTexts()) {
         EXPECT_FALSE(line.contains(S("Prepared")) || line.contains(S("Preparing")))
             << line.toStdString();
@@ -247,6 +263,9 @@ TEST(EnumerationTest, DevicePathsAreFoundIgnoringCase) {
     SheetFixture f;
     ASSERT_TRUE(f.Start());
 
+    const auto path = [](int controller, int position) {
+        return SimBoard::Aster(controller, position).Path();
+    };
     struct PathCase {
         QString path;
         bool found;
@@ -254,11 +273,11 @@ TEST(EnumerationTest, DevicePathsAreFoundIgnoringCase) {
         int position;
     };
     const PathCase cases[] = {
-        {BenchDevicePath(0, 6), true, 0, 6},
-        {BenchDevicePath(2, 2).toLower(), true, 2, 2},
-        {BenchDevicePath(0, 7).toUpper(), true, 0, 7},
-        {BenchControllerPath(1), true, 1, 0},
-        {BenchDevicePath(0, 2), false, 0, 0}, // the position the bench leaves empty
+        {path(0, 6), true, 0, 6},
+        {path(2, 2).toLower(), true, 2, 2},
+        {SimBoard::Device(0, 7, 3).Path().toUpper(), true, 0, 7},
+        {SimBenchJson::ControllerPath(1), true, 1, 0},
+        {path(0, 2), false, 0, 0}, // the position the bench leaves empty
         {S("\\\\?\\USB#VID_FFFF&PID_FFFF#nowhere"), false, 0, 0},
         {QString(), false, 0, 0},
     };
@@ -274,9 +293,13 @@ TEST(EnumerationTest, DevicePathsAreFoundIgnoringCase) {
 
 TEST(EnumerationTest, DeletingAMiddleItemTakesItsSubtreeAndLaterSiblings) {
     // Controller 0: hubs 1-1-1, 1-1-2 (with a device behind it) and 1-1-3; controller 1: a hub.
-    ASSERT_FALSE(UseBench(BenchJson({BenchController(0, {BenchHub(0, 1, 0), BenchHub(0, 2, 0),
-                                                         BenchHub(0, 3, 0), BenchDevice(0, 4, 2)}),
-                                     BenchController(1, {BenchHub(1, 1, 0)})}))
+    ASSERT_FALSE(UseBench(SimBenchJson(2)
+                              .Add(SimBoard::Aster(0, 1))
+                              .Add(SimBoard::Aster(0, 2))
+                              .Add(SimBoard::Aster(0, 3))
+                              .Add(SimBoard::Device(0, 4, 2))
+                              .Add(SimBoard::Aster(1, 1))
+                              .ToJson())
                      .isEmpty());
     SheetFixture f;
     ASSERT_TRUE(f.Start());

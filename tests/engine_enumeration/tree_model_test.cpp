@@ -2,10 +2,11 @@
 // re-enumerations, the topology commands and item changes, and must find nothing wrong.
 #include "app/sheet.h"
 #include "tests/support/bench_builder.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
-#include "tests/support/tcf_text.h"
+#include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,16 @@ QString S(const char* text) {
 }
 
 TEST_F(TreeModelTest, ModelStaysConsistentThroughEnumerationsAndCommands) {
-    ASSERT_FALSE(UseBench(BenchJson({BenchController(0, {BenchHub(0, 1, 0), BenchHub(0, 2, 1),
-                                                         BenchDevice(0, 4, 2), BenchHub(0, 5, 0)}),
-                                     BenchController(1, {})}))
+    ASSERT_FALSE(UseBench(SimBenchJson(2)
+                              .Add(SimBoard::Aster(0, 1))
+                              .Add(SimBoard::Aster(0, 2, 1))
+                              .Add(SimBoard::Device(0, 4, 2))
+                              .Add(SimBoard::Aster(0, 5))
+                              .ToJson())
                      .isEmpty());
-    const QString file = QDir::current().absoluteFilePath(S("tree.tcf"));
-    ASSERT_TRUE(WriteBytes(file, TcfHeader(2) + TcfPlainNode(S("1-1")) +
-                                     TcfHubNode(S("1-1-1"), 4, S("Labelled"))));
+    const QString file = SandboxPath(S("tree.tcf"));
+    ASSERT_TRUE(WriteTopologyFile(
+        file, {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"), S("Labelled"))}));
     SheetFixture f;
     TopologyTreeModel& model = f.sheet->GetTreeCtrl();
     QAbstractItemModelTester tester(&model,
@@ -79,9 +83,10 @@ TEST_F(TreeModelTest, ModelStaysConsistentThroughEnumerationsAndCommands) {
 }
 
 TEST_F(TreeModelTest, ModelShowsTextsRecordsAndEditabilityByPage) {
-    ASSERT_FALSE(UseBench(BenchJson({BenchController(0, {BenchHub(0, 1, 0)})})).isEmpty());
-    const QString file = QDir::current().absoluteFilePath(S("tree.tcf"));
-    ASSERT_TRUE(WriteBytes(file, TcfHeader(2) + TcfPlainNode(S("1-1")) + TcfHubNode(S("1-1-1"))));
+    ASSERT_FALSE(UseBench(SimBenchJson().Add(SimBoard::Aster(0, 1)).ToJson()).isEmpty());
+    const QString file = SandboxPath(S("tree.tcf"));
+    ASSERT_TRUE(WriteTopologyFile(
+        file, {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"))}));
     SheetFixture f;
     TopologyTreeModel& model = f.sheet->GetTreeCtrl();
     QAbstractItemModelTester tester(&model,

@@ -73,7 +73,7 @@ TEST(EventBlockTest, BlocksThatNoWindowHandlesAreFreed) {
     bench.Add(board);
     ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
     {
-        SheetSession session;
+        SheetFixture session;
         ASSERT_TRUE(session.Start());
         for (int i = 0; i < 100; ++i) {
             DeviceStatusNotifier(MakeStatusBlock(board.Path(), 2), 1);

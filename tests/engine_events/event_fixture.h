@@ -2,9 +2,9 @@
 #pragma once
 
 #include "hub/hub_abi.h"
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/event_blocks.h"
-#include "tests/support/sheet_session.h"
+#include "tests/support/sheet_fixture.h"
 #include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
@@ -29,29 +29,29 @@ protected:
         bench.Add(first).Add(second).Add(device);
         ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
         tcf = QDir::current().absoluteFilePath(QStringLiteral("events.tcf"));
-        TopologyNode h1 = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"), 0,
+        TopologyNode h1 = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"), kMemorySpiPartialCfg,
                                             QString(), true, true);
         h1.Scheme(false, QStringLiteral("KDX"), QStringLiteral("0001"), QStringLiteral("9999"),
                   QStringLiteral("0001"));
-        TopologyNode h2 = TopologyNode::Hub(QStringLiteral("1-1-2"), QStringLiteral("H2"), 0,
+        TopologyNode h2 = TopologyNode::Hub(QStringLiteral("1-1-2"), QStringLiteral("H2"), kMemorySpiPartialCfg,
                                             QString(), true, true);
         h2.CopyUuid();
         TopologyNode other = TopologyNode::Device(QStringLiteral("1-1-3"));
         ASSERT_TRUE(WriteTopologyFile(
             tcf, {TopologyNode::Controller(QStringLiteral("1-1")), h1, h2, other}));
-        session = std::make_unique<BasicSheetSession<Window>>();
+        session = std::make_unique<BasicSheetFixture<Window>>();
         ASSERT_TRUE(session->Start());
         ASSERT_TRUE(session->Load(tcf));
-        ASSERT_TRUE(session->sheet.RequestActivePage(kProgrammerPage));
+        ASSERT_TRUE(session->sheet->RequestActivePage(kProgrammerPage));
     }
 
-    CSheet& Sheet() { return session->sheet; }
+    CSheet& Sheet() { return *session->sheet; }
     Window& W() { return session->window; }
 
     SimBoard first;
     SimBoard second;
     QString tcf;
-    std::unique_ptr<BasicSheetSession<Window>> session;
+    std::unique_ptr<BasicSheetFixture<Window>> session;
 };
 
 using EventTest = EventTestBase<>;

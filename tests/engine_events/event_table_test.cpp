@@ -3,6 +3,7 @@
 #include "event_fixture.h"
 
 #include "topology/tcf_data.h"
+#include "tests/support/files.h"
 
 #include <QFile>
 
@@ -27,11 +28,6 @@ const char* const kStatusTexts[] = {
     "ERROR: Cannot access SPI Flash",
     "ERROR: OTP already Programmed maximum times",
 };
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList SerialCounters() {
     QStringList counters;
@@ -70,7 +66,7 @@ TEST_F(EventTest, StatusReportShowsItsTextRepaintsAndNeverShowsStart) {
 
 TEST_F(EventTest, SuccessReportWithoutHandOutAdvancesNoCounter) {
     const QStringList counters = SerialCounters();
-    const QByteArray file = ReadAll(tcf);
+    const QByteArray file = ReadBytes(tcf);
     W().Clear();
     // H2 copies its UUID; H1's scheme number is taken when handed out, not on success.
     Sheet().DeviceEvent(MakeStatusBlock(second.Path(), 3), 1);
@@ -78,7 +74,7 @@ TEST_F(EventTest, SuccessReportWithoutHandOutAdvancesNoCounter) {
     Sheet().DeviceEvent(MakeStatusBlock(first.Path(), 7), 1);
     EXPECT_EQ(W().StatusTexts().size(), 3);
     EXPECT_EQ(SerialCounters(), counters);
-    EXPECT_EQ(ReadAll(tcf), file);
+    EXPECT_EQ(ReadBytes(tcf), file);
 }
 
 TEST_F(EventTest, EventsWithoutDataDoNothing) {

@@ -4,10 +4,11 @@
 #include "app/sheet.h"
 #include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
-#include "tests/support/tcf_text.h"
+#include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,15 @@ const QString kStarting =
 const QString kFinished = QStringLiteral("Finished OTPDump");
 
 // Hubs 1-1-1 (position 1), 1-1-2 (position 3, a Fennel) and 1-2-1; a keyboard at 1-1-1-1.
-QByteArray ThreeHubBench(const QJsonArray& timeline = {}) {
-    return BenchJson({BenchController(0, {BenchHub(0, 1, 0), BenchDevice(0, 2, 1),
-                                          BenchHub(0, 3, 0, S("5A17"), S("7520"))}),
-                      BenchController(1, {BenchHub(1, 1, 0)})},
-                     timeline);
+const SimBoard kFennel = SimBoard::Fennel(0, 3);
+
+SimBenchJson ThreeHubBench() {
+    SimBenchJson bench(2);
+    bench.Add(SimBoard::Aster(0, 1))
+        .Add(SimBoard::Device(0, 2, 1))
+        .Add(kFennel)
+        .Add(SimBoard::Aster(1, 1));
+    return bench;
 }
 
 QDir DumpFolder() {
@@ -43,8 +48,8 @@ QStringList DumpFiles() {
     return DumpFolder().entryList(QDir::Files, QDir::Name);
 }
 
-QString DumpFileOf(const char* topology, int controller, int position) {
-    return S(topology) + u'_' + BenchUuid(controller, position) + S(".txt");
+QString DumpFileOf(const char* topology, const SimBoard& board) {
+    return S(topology) + u'_' + board.Uuid() + S(".txt");
 }
 
 QString FailedLine(const char* topology, int controller, int device) {
@@ -55,7 +60,7 @@ QString FailedLine(const char* topology, int controller, int device) {
 }
 
 TEST(OtpDumpTest, EveryHubIsDumpedBetweenTheStartAndFinishLines) {
-    ASSERT_FALSE(UseBench(ThreeHubBench()).isEmpty());
+    ASSERT_FALSE(UseBench(ThreeHubBench().ToJson()).isEmpty());
     commandline::SetOtpDumpFlag(true);
     SheetFixture f;
     ASSERT_TRUE(f.Start());
@@ -66,21 +71,22 @@ TEST(OtpDumpTest, EveryHubIsDumpedBetweenTheStartAndFinishLines) {
     EXPECT_EQ(f.window.StatusTexts(kConfigPage), QStringList({kStarting, kFinished}));
     EXPECT_TRUE(f.window.StatusTexts(kProgrammerPage).isEmpty());
     EXPECT_TRUE(f.window.messages.empty());
-    EXPECT_EQ(DumpFiles(), QStringList({DumpFileOf("1-1-1", 0, 1), DumpFileOf("1-1-2", 0, 3),
-                                        DumpFileOf("1-2-1", 1, 1)}));
+    EXPECT_EQ(DumpFiles(), QStringList({DumpFileOf("1-1-1", SimBoard::Aster(0, 1)),
+                                        DumpFileOf("1-1-2", kFennel),
+                                        DumpFileOf("1-2-1", SimBoard::Aster(1, 1))}));
     // The library got the hub's path, name and topology string.
     const QString dump =
-        QString::fromUtf8(ReadBytes(DumpFolder().absoluteFilePath(DumpFileOf("1-1-2", 0, 3))));
+        QString::fromUtf8(ReadBytes(DumpFolder().absoluteFilePath(DumpFileOf("1-1-2", kFennel))));
     EXPECT_TRUE(dump.contains(S("Device name:   Fennel\n"))) << dump.toStdString();
     EXPECT_TRUE(dump.contains(S("Port name:     1-1-2\n"))) << dump.toStdString();
-    EXPECT_TRUE(dump.contains(S("Device path:   ") + BenchDevicePath(0, 3) + u'\n'))
+    EXPECT_TRUE(dump.contains(S("Device path:   ") + kFennel.Path() + u'\n'))
         << dump.toStdString();
 }
 
 TEST(OtpDumpTest, LinesGoToTheConfigurationPageWhicheverPageIsInFront) {
-    ASSERT_FALSE(UseBench(ThreeHubBench()).isEmpty());
-    const QString file = QDir::current().absoluteFilePath(S("saved.tcf"));
-    ASSERT_TRUE(WriteBytes(file, TcfHeader(1) + TcfHubNode(S("1-1-1"))));
+    ASSERT_FALSE(UseBench(ThreeHubBench().ToJson()).isEmpty());
+    const QString file = SandboxPath(S("saved.tcf"));
+    ASSERT_TRUE(WriteTopologyFile(file, {TopologyNode::Hub(S("1-1-1"))}));
     commandline::SetOtpDumpFlag(false);
     SheetFixture f;
     ASSERT_TRUE(f.Start());
@@ -101,9 +107,11 @@ TEST(OtpDumpTest, LinesGoToTheConfigurationPageWhicheverPageIsInFront) {
 }
 
 TEST(OtpDumpTest, WithoutHubsOnlyTheTwoLinesAreWritten) {
-    ASSERT_FALSE(
-        UseBench(BenchJson({BenchController(0, {BenchDevice(0, 1, 0), BenchDevice(0, 2, 0)})}))
-            .isEmpty());
+    ASSERT_FALSE(UseBench(SimBenchJson()
+                              .Add(SimBoard::Device(0, 1))
+                              .Add(SimBoard::Device(0, 2))
+                              .ToJson())
+                     .isEmpty());
     commandline::SetOtpDumpFlag(true);
     SheetFixture f;
     ASSERT_TRUE(f.Start());
@@ -114,7 +122,7 @@ TEST(OtpDumpTest, WithoutHubsOnlyTheTwoLinesAreWritten) {
 }
 
 TEST(OtpDumpTest, WithoutControllersOnlyTheTwoLinesAreWritten) {
-    ASSERT_FALSE(UseBench(BenchJson({})).isEmpty());
+    ASSERT_FALSE(UseBench(SimBenchJson(0).ToJson()).isEmpty());
     commandline::SetOtpDumpFlag(true);
     SheetFixture f;
     ASSERT_TRUE(f.Start());
@@ -126,7 +134,7 @@ TEST(OtpDumpTest, WithoutControllersOnlyTheTwoLinesAreWritten) {
 // A hub that left the bench after the last enumeration: the library's tree no longer has it,
 // while the table still holds its record (its removal event is not handled yet).
 TEST(OtpDumpTest, HubMissingFromTheLibraryTreeGetsOneFailureLine) {
-    ASSERT_FALSE(UseBench(ThreeHubBench({BenchRemoval(0, BenchDevicePath(0, 3))})).isEmpty());
+    ASSERT_FALSE(UseBench(ThreeHubBench().RemoveAt(0, kFennel).ToJson()).isEmpty());
     commandline::SetOtpDumpFlag(true);
     SheetFixture f;
     ASSERT_TRUE(f.Start());
@@ -134,7 +142,7 @@ TEST(OtpDumpTest, HubMissingFromTheLibraryTreeGetsOneFailureLine) {
     // nothing to program keeps it running.
     f.sheet->SetExecutionOption(false);
     ASSERT_TRUE(f.sheet->StartProgramming());
-    const QString removed = BenchDevicePath(0, 3);
+    const QString removed = kFennel.Path();
     QDeadlineTimer deadline(20000);
     int controller = 0;
     int position = 0;
@@ -149,7 +157,8 @@ TEST(OtpDumpTest, HubMissingFromTheLibraryTreeGetsOneFailureLine) {
 
     EXPECT_EQ(f.window.StatusTexts(kConfigPage),
               QStringList({kStarting, FailedLine("1-1-2", 0, 3), kFinished}));
-    EXPECT_EQ(DumpFiles(), QStringList({DumpFileOf("1-1-1", 0, 1), DumpFileOf("1-2-1", 1, 1)}));
+    EXPECT_EQ(DumpFiles(), QStringList({DumpFileOf("1-1-1", SimBoard::Aster(0, 1)),
+                                        DumpFileOf("1-2-1", SimBoard::Aster(1, 1))}));
 
     ASSERT_TRUE(f.sheet->StopProgramming());
     ASSERT_TRUE(PumpUntil([&] { return f.sheet->LastRun().ended; }, 20000));

@@ -1,8 +1,8 @@
 // The record as CSV: a header line, RFC 4180 quoting, UTF-8; what is exported reads back the
 // same, field for field, also labels with commas, quotes, line breaks and non-ASCII letters.
 #include "ledger/record_csv.h"
-#include "tests/engine_record/record_checks.h"
 #include "tests/engine_runs/run_fixture.h"
+#include "tests/support/record_checks.h"
 
 using namespace Qt::Literals::StringLiterals;
 

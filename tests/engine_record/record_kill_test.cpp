@@ -1,12 +1,14 @@
 // A bench whose tool is killed without warning in the middle of automated runs: the next
 // start marks what was left reserved as interrupted, and every attempt that reached a board is
 // in the record, with no number on two boards.
-#include "tests/engine_record/record_checks.h"
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/topology_file.h"
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -36,8 +38,8 @@ QString SwappingBench(int programmingMs) {
 }
 
 TEST(RecordKillTest, KilledRunsLeaveInterruptedRowsAndMissNoAttempt) {
-    TopologyNode hub =
-        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, CopyExampleFile(u"fennel.cfg"_s), true, true);
+    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg,
+                                         CopyExampleFile(u"fennel.cfg"_s), true, true);
     hub.Scheme(false, u"KZ"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     const QString tcf = QDir::current().absoluteFilePath(u"kill.tcf"_s);
     ASSERT_TRUE(WriteTopologyFile(tcf, {TopologyNode::Controller(u"1-1"_s), hub}));

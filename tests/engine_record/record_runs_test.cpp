@@ -1,8 +1,9 @@
 // What a run writes into the production record: one row per attempt, with the board, its
 // serial number and its final status, the same as the simulated bench saw them; the counters
 // the operator sees; a record that cannot be written never stops programming.
-#include "tests/engine_record/record_checks.h"
+#include "ledger/record_location.h"
 #include "tests/engine_runs/run_fixture.h"
+#include "tests/support/record_checks.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -27,7 +28,8 @@ protected:
             const QString topology = u"1-1-%1"_s.arg(position);
             const QString label = u"H%1"_s.arg(position);
             if (position == 5) {
-                TopologyNode uuid = TopologyNode::Hub(topology, label, 0, cfg, true, true);
+                TopologyNode uuid =
+                    TopologyNode::Hub(topology, label, kMemorySpiPartialCfg, cfg, true, true);
                 nodes.push_back(uuid.CopyUuid());
             } else {
                 nodes.push_back(SchemeHub(topology, label, cfg, u"0001"_s, u"K%1"_s.arg(position)));

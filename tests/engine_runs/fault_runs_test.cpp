@@ -13,7 +13,7 @@ namespace {
 struct FaultCase {
     const char* name;
     const char* fault;
-    int memoryType;
+    MemoryType memoryType;
     bool program;
     bool verify;
     const char* benchKey; // a bench-wide limit for real failures, or null
@@ -41,7 +41,8 @@ TEST_P(FaultRunTest, FailedHubIsReportedAndItsSerialGoesToTheNextAttempt) {
     }
     TopologyNode hub =
         TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, c.memoryType, file, c.program, c.verify);
-    const bool usesSerial = c.program && (c.memoryType == 0 || c.memoryType == 3);
+    const bool usesSerial =
+        c.program && (c.memoryType == kMemorySpiPartialCfg || c.memoryType == kMemoryOtp);
     if (usesSerial) {
         hub.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     }
@@ -78,10 +79,19 @@ TEST_P(FaultRunTest, FailedHubIsReportedAndItsSerialGoesToTheNextAttempt) {
 }
 
 const FaultCase kFaultCases[] = {
-    {"open", "open", 0, true, true, nullptr, 0, "fennel.cfg", {" : Failure opening device"}, 1},
+    {"open",
+     "open",
+     kMemorySpiPartialCfg,
+     true,
+     true,
+     nullptr,
+     0,
+     "fennel.cfg",
+     {" : Failure opening device"},
+     1},
     {"program",
      "program",
-     0,
+     kMemorySpiPartialCfg,
      true,
      false,
      nullptr,
@@ -91,7 +101,7 @@ const FaultCase kFaultCases[] = {
      4},
     {"program_verify",
      "program",
-     0,
+     kMemorySpiPartialCfg,
      true,
      true,
      nullptr,
@@ -101,7 +111,7 @@ const FaultCase kFaultCases[] = {
      8},
     {"verify_only",
      "verify",
-     0,
+     kMemorySpiPartialCfg,
      false,
      true,
      nullptr,
@@ -111,7 +121,7 @@ const FaultCase kFaultCases[] = {
      6},
     {"verify_after_program",
      "verify",
-     0,
+     kMemorySpiPartialCfg,
      true,
      true,
      nullptr,
@@ -122,7 +132,7 @@ const FaultCase kFaultCases[] = {
      8},
     {"spi",
      "spi",
-     0,
+     kMemorySpiPartialCfg,
      true,
      false,
      nullptr,
@@ -132,7 +142,7 @@ const FaultCase kFaultCases[] = {
      12},
     {"space",
      "space",
-     0,
+     kMemorySpiPartialCfg,
      true,
      false,
      nullptr,
@@ -142,7 +152,7 @@ const FaultCase kFaultCases[] = {
      11},
     {"image_too_big",
      "none",
-     2,
+     kMemorySpi,
      true,
      true,
      "spiSize",
@@ -153,7 +163,7 @@ const FaultCase kFaultCases[] = {
      11},
     {"otp_block_too_big",
      "none",
-     3,
+     kMemoryOtp,
      true,
      false,
      "otpSize",
@@ -163,7 +173,7 @@ const FaultCase kFaultCases[] = {
      11},
     {"otp_full",
      "otp-full",
-     3,
+     kMemoryOtp,
      true,
      false,
      nullptr,
@@ -182,7 +192,7 @@ TEST_F(OtpLimitTest, OtpWrittenAsOftenAsItAllowsRefusesTheNextWrite) {
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     SimBenchJson bench;
     bench.Add(SimBoard{}).Set(u"otpWrites"_s, 1);
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 3, cfg, true, false);
+    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemoryOtp, cfg, true, false);
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));
@@ -212,9 +222,11 @@ TEST_F(FirmwareRunTest, SpiAndSpiCopyFromOtpHubsGetTheImageWithoutSerial) {
     second.position = 2;
     SimBenchJson bench;
     bench.Add(first).Add(second);
-    ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
-                                TopologyNode::Hub(u"1-1-1"_s, u"SPI"_s, 2, image, true, true),
-                                TopologyNode::Hub(u"1-1-2"_s, u"COPY"_s, 1, image, true, false)}));
+    ASSERT_TRUE(StartOn(
+        bench,
+        {TopologyNode::Controller(u"1-1"_s),
+         TopologyNode::Hub(u"1-1-1"_s, u"SPI"_s, kMemorySpi, image, true, true),
+         TopologyNode::Hub(u"1-1-2"_s, u"COPY"_s, kMemorySpiCopyFromOtp, image, true, false)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     ASSERT_TRUE(S().RunToEnd());
@@ -237,8 +249,9 @@ TEST_F(FirmwareRunTest, UnreadableImageStopsThePreparation) {
     SimBenchJson bench;
     bench.Add(SimBoard{});
     const QString missing = QDir::current().absoluteFilePath(u"missing.bin"_s);
-    ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
-                                TopologyNode::Hub(u"1-1-1"_s, u"SPI"_s, 2, missing, true, true)}));
+    ASSERT_TRUE(
+        StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
+                        TopologyNode::Hub(u"1-1-1"_s, u"SPI"_s, kMemorySpi, missing, true, true)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     const std::size_t mark = S().Mark();

@@ -61,9 +61,10 @@ TEST_F(RunControlTest, TopologyWithoutOperationsStartsTheManagerWithNothingToDo)
     SimBoard second;
     second.position = 2;
     bench.Add(SimBoard{}).Add(second);
-    ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
-                                TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 4, QString(), false, false),
-                                TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, 4, QString(), true, true)}));
+    ASSERT_TRUE(StartOn(
+        bench, {TopologyNode::Controller(u"1-1"_s),
+                TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemoryNone, QString(), false, false),
+                TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, kMemoryNone, QString(), true, true)}));
     ASSERT_TRUE(S().ChooseOption(true));
 
     const std::size_t mark = S().Mark();

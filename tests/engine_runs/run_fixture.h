@@ -2,9 +2,9 @@
 // test, a sheet started on them with the topology loaded as the file in use.
 #pragma once
 
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/record_checks.h"
-#include "tests/support/sheet_session.h"
+#include "tests/support/sheet_fixture.h"
 #include "tests/support/topology_file.h"
 #include "topology/tcf_data.h"
 
@@ -26,7 +26,7 @@ protected:
     static TopologyNode SchemeHub(const QString& topology, const QString& label, const QString& cfg,
                                   const QString& current = QStringLiteral("0001"),
                                   const QString& prefix = QStringLiteral("KDX")) {
-        TopologyNode node = TopologyNode::Hub(topology, label, 0, cfg, true, true);
+        TopologyNode node = TopologyNode::Hub(topology, label, kMemorySpiPartialCfg, cfg, true, true);
         node.Scheme(false, prefix, QStringLiteral("0001"), QStringLiteral("9999"), current);
         return node;
     }
@@ -42,7 +42,7 @@ protected:
             ADD_FAILURE() << "cannot write the topology file";
             return false;
         }
-        session = std::make_unique<BasicSheetSession<Window>>();
+        session = std::make_unique<BasicSheetFixture<Window>>();
         if (!session->Start()) {
             ADD_FAILURE() << "start-up failed";
             return false;
@@ -64,9 +64,9 @@ protected:
                                          CopyExampleFile(QStringLiteral("fennel.cfg")))});
     }
 
-    BasicSheetSession<Window>& S() { return *session; }
+    BasicSheetFixture<Window>& S() { return *session; }
     Window& W() { return session->window; }
-    CSheet& Sheet() { return session->sheet; }
+    CSheet& Sheet() { return *session->sheet; }
 
     QString FileCurrent(const QString& topology) const {
         return ReadTopologyValue(tcf, topology, QStringLiteral("SERCURRENT"));
@@ -77,7 +77,7 @@ protected:
                          : CTCFData::Instance().Item(index).serialCurrent;
     }
 
-    std::unique_ptr<BasicSheetSession<Window>> session;
+    std::unique_ptr<BasicSheetFixture<Window>> session;
     QString tcf;
 };
 

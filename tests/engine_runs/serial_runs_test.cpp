@@ -1,6 +1,7 @@
 // Serial numbers through whole runs: the hand-out, the write-back of the counters at the end
 // of a run, exhausted schemes, UUID serials, and what happens when a counter cannot be saved.
 #include "run_fixture.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@ namespace {
 
 class SerialRunTest : public EngineRunTest {};
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Turns the topology file in use into a folder of the same name: every write to it fails.
 bool BlockTopologyFile(const QString& path) {
     return QFile::remove(path) && QDir().mkdir(path);
@@ -26,11 +22,12 @@ TEST_F(SerialRunTest, DecimalSchemeRunsToDoneAndThenReportsMaxReached) {
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     SimBenchJson bench;
     bench.Add(SimBoard{});
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"0003"_s, u"0001"_s);
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));
-    const QByteArray original = ReadAll(tcf);
+    const QByteArray original = ReadBytes(tcf);
 
     std::size_t mark = S().Mark();
     ASSERT_TRUE(S().RunToEnd());
@@ -46,7 +43,7 @@ TEST_F(SerialRunTest, DecimalSchemeRunsToDoneAndThenReportsMaxReached) {
     // Only the counter changed in the file.
     QByteArray expected = original;
     expected.replace("SERCURRENT=0001", "SERCURRENT=0002");
-    EXPECT_EQ(ReadAll(tcf), expected);
+    EXPECT_EQ(ReadBytes(tcf), expected);
 
     for (const QString& next : {u"KDX0002"_s, u"KDX0003"_s}) {
         mark = S().Mark();
@@ -74,7 +71,7 @@ TEST_F(SerialRunTest, HexSchemeCarriesIntoTheNextDigit) {
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
     SimBenchJson bench;
     bench.Add(SimBoard{});
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 3, cfg, true, false);
+    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemoryOtp, cfg, true, false);
     hub.Scheme(true, u"HX"_s, u"00FE"_s, u"0100"_s, u"00FE"_s);
     ASSERT_TRUE(StartOn(bench.Set(u"otpWrites"_s, 10), {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));
@@ -95,7 +92,8 @@ TEST_F(SerialRunTest, CopyUuidSendsTheLastFiveUuidBytesInLowerCaseHex) {
     board.uuid = u"00112233445566778899AA01AB00FF10"_s;
     SimBenchJson bench;
     bench.Add(board);
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.CopyUuid();
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s), hub}));
     ASSERT_TRUE(S().ChooseOption(true));

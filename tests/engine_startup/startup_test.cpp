@@ -3,10 +3,11 @@
 #include "app/sheet.h"
 #include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
-#include "tests/support/tcf_text.h"
+#include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,11 @@ const QString kNoCompatible = QStringLiteral("No compatible last saved topology"
 
 // Controller 0 with an Aster (1-1-1), a keyboard behind it (1-1-1-1) and a Fennel (1-1-2).
 QByteArray SmallBench() {
-    return BenchJson(
-        {BenchController(0, {BenchHub(0, 1, 0, QStringLiteral("5A17"), QStringLiteral("7111")),
-                             BenchHub(0, 2, 0, QStringLiteral("5A17"), QStringLiteral("7520")),
-                             BenchDevice(0, 3, 1)})});
+    return SimBenchJson()
+        .Add(SimBoard::Aster(0, 1))
+        .Add(SimBoard::Fennel(0, 2))
+        .Add(SimBoard::Device(0, 3, 1))
+        .ToJson();
 }
 
 const QStringList kPositions = {QStringLiteral("1-1"), QStringLiteral("1-1-1"),
@@ -34,10 +36,13 @@ const QStringList kPositions = {QStringLiteral("1-1"), QStringLiteral("1-1-1"),
 
 // A topology naming every position of SmallBench: the Aster programs SPI, the Fennel does
 // nothing.
-QByteArray SmallTopology(const QByteArray& version) {
-    return TcfHeader(4, version) + TcfPlainNode(QStringLiteral("1-1")) +
-           TcfHubNode(QStringLiteral("1-1-1"), 2, QStringLiteral("Left")) +
-           TcfPlainNode(QStringLiteral("1-1-1-1")) + TcfHubNode(QStringLiteral("1-1-2"), 4);
+QByteArray SmallTopology(const char* version) {
+    return TopologyText({TopologyNode::Controller(QStringLiteral("1-1")),
+                         TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("Left"),
+                                           kMemorySpi),
+                         TopologyNode::Device(QStringLiteral("1-1-1-1")),
+                         TopologyNode::Hub(QStringLiteral("1-1-2"))},
+                        version);
 }
 
 // The settings store as the tool keeps it: organisation "Kelvane", application "Tessaro KDX".
@@ -88,7 +93,7 @@ class RememberedTopologyTest : public ::testing::TestWithParam<RememberedCase> {
 TEST_P(RememberedTopologyTest, StartupLoadsOnlyAVersion20File) {
     const RememberedCase& c = GetParam();
     ASSERT_FALSE(UseBench(SmallBench()).isEmpty());
-    const QString path = QDir::current().absoluteFilePath(QString::fromLatin1(c.fileName));
+    const QString path = SandboxPath(QString::fromLatin1(c.fileName));
     if (!c.content.isNull()) {
         ASSERT_TRUE(WriteBytes(path, c.content));
     }
@@ -133,11 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
             "Version21", "saved.tcf", SmallTopology("2.1"), {kNoCompatible, kEnumerating}, false},
         RememberedCase{"NoVersion",
                        "saved.tcf",
-                       "[Header]\r\nCount=1\r\n" + TcfHubNode(QStringLiteral("1-1-1"), 2),
+                       TopologyText({TopologyNode::Hub(QStringLiteral("1-1-1"), QString(),
+                                                       kMemorySpi)},
+                                    nullptr),
                        {kNoCompatible, kEnumerating},
                        false},
         RememberedCase{"FileGone", "gone.tcf", QByteArray(), {kNoCompatible, kEnumerating}, false},
-        RememberedCase{"NoNodes", "saved.tcf", TcfHeader(0), {kErrorLoading, kEnumerating}, false}),
+        RememberedCase{"NoNodes", "saved.tcf", TopologyHeader(0), {kErrorLoading, kEnumerating}, false}),
     [](const ::testing::TestParamInfo<RememberedCase>& param) {
         return std::string(param.param.name);
     });
@@ -153,7 +160,7 @@ TEST(StartupTest, MissingLibraryShowsOneMessageAndLeavesTheTreeEmpty) {
               QStringList({QStringLiteral("Error Loading programmer module\n")}));
     EXPECT_EQ(f.window.messages[0].icon, MessageIcon::None);
     EXPECT_TRUE(f.sheet->StartupFatalError().isEmpty()); // the window stays open
-    EXPECT_EQ(f.sheet->libraryModule, nullptr);
+    EXPECT_FALSE(f.sheet->LibraryLoaded());
     EXPECT_EQ(f.sheet->GetTreeCtrl().TopLevelCount(), 0);
     EXPECT_TRUE(f.sheet->DeviceTable().empty());
     EXPECT_EQ(f.window.StatusTexts(kConfigPage), QStringList({kErrorLoading, kEnumerating}));

@@ -2,10 +2,11 @@
 // execution page, and what closing the window asks while a run is active.
 #include "app/sheet.h"
 #include "tests/support/bench_builder.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
-#include "tests/support/tcf_text.h"
+#include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ const QString kStopFirst = QStringLiteral("Stop Programming before modifying the
 class PageRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(UseBench(BenchJson({BenchController(0, {BenchHub(0, 1, 0)})})).isEmpty());
-        saved_ = QDir::current().absoluteFilePath(S("saved.tcf"));
-        ASSERT_TRUE(
-            WriteBytes(saved_, TcfHeader(2) + TcfPlainNode(S("1-1")) + TcfHubNode(S("1-1-1"))));
+        ASSERT_FALSE(UseBench(SimBenchJson().Add(SimBoard::Aster(0, 1)).ToJson()).isEmpty());
+        saved_ = SandboxPath(S("saved.tcf"));
+        ASSERT_TRUE(WriteTopologyFile(
+            saved_, {TopologyNode::Controller(S("1-1")), TopologyNode::Hub(S("1-1-1"))}));
         ASSERT_TRUE(f.Start());
     }
 
@@ -53,7 +54,7 @@ TEST_F(PageRulesTest, ExecutionPageNeedsASavedTopology) {
     EXPECT_EQ(f.window.activePage, kConfigPage);
     EXPECT_EQ(f.sheet->GetTreeCtrl().ExecutionMode(), TopologyTreeModel::kConfigurationDrawing);
     EXPECT_TRUE(f.window.topologyMenuEnabled);
-    EXPECT_EQ(f.sheet->pageBeforeChange, kConfigPage);
+    EXPECT_EQ(f.sheet->PageBeforeChange(), kConfigPage);
 
     // Staying where one is needs nothing.
     EXPECT_TRUE(f.sheet->RequestActivePage(kConfigPage));
@@ -72,7 +73,7 @@ TEST_F(PageRulesTest, TopologyMenuIsGreyedOnTheExecutionPageOnly) {
     EXPECT_EQ(f.window.StatusTexts(kProgrammerPage), QStringList({S("line")}));
 
     ASSERT_TRUE(f.sheet->RequestActivePage(kConfigPage));
-    EXPECT_EQ(f.sheet->pageBeforeChange, kProgrammerPage);
+    EXPECT_EQ(f.sheet->PageBeforeChange(), kProgrammerPage);
     EXPECT_EQ(f.window.activePage, kConfigPage);
     EXPECT_TRUE(f.window.topologyMenuEnabled);
     EXPECT_EQ(f.sheet->GetTreeCtrl().ExecutionMode(), TopologyTreeModel::kConfigurationDrawing);

@@ -5,10 +5,12 @@
 #include "hub/hub_abi.h"
 #include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/event_blocks.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
-#include "tests/support/tcf_text.h"
+#include "tests/support/topology_file.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +31,29 @@ QString S(const char* text) {
 }
 
 QString Here(const char* name) {
-    return QDir::current().absoluteFilePath(S(name));
+    return SandboxPath(S(name));
 }
 
 // Controller 0 with an Aster (1-1-1), a keyboard behind it (1-1-1-1) and a Fennel (1-1-2).
+const SimBoard kFennel = SimBoard::Fennel(0, 2);
+
 QByteArray SmallBench() {
-    return BenchJson({BenchController(
-        0, {BenchHub(0, 1, 0), BenchHub(0, 2, 0, S("5A17"), S("7520")), BenchDevice(0, 3, 1)})});
+    return SimBenchJson()
+        .Add(SimBoard::Aster(0, 1))
+        .Add(kFennel)
+        .Add(SimBoard::Device(0, 3, 1))
+        .ToJson();
 }
 
 // Every position of SmallBench, with labels on two of them.
+std::vector<TopologyNode> FullNodes() {
+    return {TopologyNode::Controller(S("1-1")),
+            TopologyNode::Hub(S("1-1-1"), S("Left"), kMemorySpi),
+            TopologyNode::Device(S("1-1-1-1")), TopologyNode::Hub(S("1-1-2"), S("Right"))};
+}
+
 QByteArray FullTopology() {
-    return TcfHeader(4) + TcfPlainNode(S("1-1")) + TcfHubNode(S("1-1-1"), 2, S("Left")) +
-           TcfPlainNode(S("1-1-1-1")) + TcfHubNode(S("1-1-2"), 4, S("Right"));
+    return TopologyText(FullNodes());
 }
 
 QSettings Store() {
@@ -196,8 +208,10 @@ TEST_F(TopologyCommandsTest, SaveWritesRemembersReloadsAndTheNextStartUsesIt) {
 
 TEST_F(TopologyCommandsTest, SaveWritesOnlyAttachedNodesButCountsAll) {
     const QString loaded = Here("loaded.tcf");
-    const QByteArray original = TcfHeader(6) + FullTopology().mid(TcfHeader(4).size()) +
-                                TcfHubNode(S("1-1-9"), 3, S("Unplugged")) + TcfPlainNode(S("1-2"));
+    std::vector<TopologyNode> nodes = FullNodes();
+    nodes.push_back(TopologyNode::Hub(S("1-1-9"), S("Unplugged"), kMemoryOtp));
+    nodes.push_back(TopologyNode::Controller(S("1-2")));
+    const QByteArray original = TopologyText(nodes);
     ASSERT_TRUE(WriteBytes(loaded, original));
     StartWithLoaded(loaded);
     ASSERT_EQ(CTCFData::Instance().Count(), 6);
@@ -280,11 +294,11 @@ TEST_P(IncompatibleLoadTest, LoadChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IncompatibleLoadTest,
-    ::testing::Values(IncompatibleCase{"Version200", TcfHeader(1, "2.00") + TcfHubNode(S("1-1-1"))},
-                      IncompatibleCase{"Version21", TcfHeader(1, "2.1") + TcfHubNode(S("1-1-1"))},
-                      IncompatibleCase{"NoVersion",
-                                       "[Header]\r\nCount=1\r\n" + TcfHubNode(S("1-1-1"))},
-                      IncompatibleCase{"Missing", QByteArray()}),
+    ::testing::Values(
+        IncompatibleCase{"Version200", TopologyText({TopologyNode::Hub(S("1-1-1"))}, "2.00")},
+        IncompatibleCase{"Version21", TopologyText({TopologyNode::Hub(S("1-1-1"))}, "2.1")},
+        IncompatibleCase{"NoVersion", TopologyText({TopologyNode::Hub(S("1-1-1"))}, nullptr)},
+        IncompatibleCase{"Missing", QByteArray()}),
     [](const ::testing::TestParamInfo<IncompatibleCase>& param) {
         return std::string(param.param.name);
     });
@@ -294,7 +308,7 @@ TEST_F(TopologyCommandsTest, FailedLoadEnumeratesDefaultsAndKeepsTheFileInUse) {
     ASSERT_TRUE(WriteBytes(good, FullTopology()));
     StartWithLoaded(good);
     const QString empty = Here("empty.tcf");
-    ASSERT_TRUE(WriteBytes(empty, TcfHeader(0)));
+    ASSERT_TRUE(WriteBytes(empty, TopologyHeader(0)));
     f.window.fileAnswers.push_back(empty);
 
     EXPECT_EQ(f.sheet->OnTopologyLoad(), CSheet::LoadResult::LoadFailed);
@@ -353,7 +367,7 @@ TEST_F(TopologyCommandsTest, NewStartsFromDefaultsAndKeepsTheFileInUse) {
 // Save with nothing attached writes the header alone; whether the file then reloads depends on
 // the nodes in memory.
 TEST(TopologySaveWithoutDevicesTest, LoadedNodesAreCountedAndTheFileReloads) {
-    ASSERT_FALSE(UseBench(BenchJson({})).isEmpty());
+    ASSERT_FALSE(UseBench(SimBenchJson(0).ToJson()).isEmpty());
     const QString loaded = Here("loaded.tcf");
     ASSERT_TRUE(WriteBytes(loaded, FullTopology()));
     SheetFixture f;
@@ -369,7 +383,7 @@ TEST(TopologySaveWithoutDevicesTest, LoadedNodesAreCountedAndTheFileReloads) {
 }
 
 TEST(TopologySaveWithoutDevicesTest, NoNodesAtAllFailsTheReloadButIsRemembered) {
-    ASSERT_FALSE(UseBench(BenchJson({})).isEmpty());
+    ASSERT_FALSE(UseBench(SimBenchJson(0).ToJson()).isEmpty());
     SheetFixture f;
     ASSERT_TRUE(f.Start());
     f.window.Clear();
@@ -549,7 +563,7 @@ TEST(TopologyLoadEventsTest, EventDuringTheLoadFailureMessageFindsNoStaleRecord)
     const QString good = Here("good.tcf");
     const QString empty = Here("empty.tcf");
     ASSERT_TRUE(WriteBytes(good, FullTopology()));
-    ASSERT_TRUE(WriteBytes(empty, TcfHeader(0)));
+    ASSERT_TRUE(WriteBytes(empty, TopologyHeader(0)));
     EnsureCoreApplication();
     ModalMessageWindow window;
     CSheet sheet(window);
@@ -558,11 +572,9 @@ TEST(TopologyLoadEventsTest, EventDuringTheLoadFailureMessageFindsNoStaleRecord)
     window.Clear();
 
     // A status change of the Fennel (1-1-2, position 2), as the library posts it.
-    auto* block = static_cast<hubabi::StatusBlock*>(std::calloc(1, sizeof(hubabi::StatusBlock)));
-    const QString path = BenchDevicePath(0, 2);
-    std::copy(path.utf16(), path.utf16() + path.size(), block->devicePath);
-    block->hubStatus = hubabi::kStatusProgramming;
-    ASSERT_TRUE(DeviceStatusNotifier(block, hubabi::kEventStatusChanged));
+    const QString path = kFennel.Path();
+    ASSERT_TRUE(DeviceStatusNotifier(MakeStatusBlock(path, hubabi::kStatusProgramming),
+                                     hubabi::kEventStatusChanged));
 
     EXPECT_EQ(sheet.LoadTopologyFile(empty), CSheet::LoadResult::LoadFailed);
     EXPECT_EQ(window.MessageTexts(),
@@ -571,10 +583,8 @@ TEST(TopologyLoadEventsTest, EventDuringTheLoadFailureMessageFindsNoStaleRecord)
         EXPECT_FALSE(line.startsWith(S("Status of"))) << line.toStdString();
     }
     // The tree was rebuilt afterwards and events reach the new records again.
-    auto* again = static_cast<hubabi::StatusBlock*>(std::calloc(1, sizeof(hubabi::StatusBlock)));
-    std::copy(path.utf16(), path.utf16() + path.size(), again->devicePath);
-    again->hubStatus = hubabi::kStatusProgramming;
-    ASSERT_TRUE(DeviceStatusNotifier(again, hubabi::kEventStatusChanged));
+    ASSERT_TRUE(DeviceStatusNotifier(MakeStatusBlock(path, hubabi::kStatusProgramming),
+                                     hubabi::kEventStatusChanged));
     EXPECT_TRUE(PumpUntil([&] { return !window.StatusTexts().filter(S("Status of")).isEmpty(); }));
     sheet.OnDestroy();
 }

@@ -4,8 +4,8 @@
 #include "hub/hub_abi.h"
 #include "hub/library_loader.h"
 #include "tests/support/bench_builder.h"
+#include "tests/support/files.h"
 #include "tests/support/qt_print.h"
-#include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
 #include "topology/tcf_data.h"
 
@@ -29,12 +29,11 @@ constexpr int kLibraryRefused = 2;
 class DeviceDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QJsonObject aster = BenchHub(0, 1, 0);
-        aster.insert(S("uuid"), S("000102030405060708090A01AB00FF10"));
-        ASSERT_FALSE(
-            UseBench(BenchJson({BenchController(0, {aster, BenchDevice(0, 2, 0),
-                                                    BenchHub(0, 3, 0, S("5A17"), S("7520"))})}))
-                .isEmpty());
+        SimBoard aster = SimBoard::Aster(0, 1);
+        aster.uuid = S("000102030405060708090A01AB00FF10");
+        SimBenchJson bench;
+        bench.Add(aster).Add(SimBoard::Device(0, 2)).Add(fennel_);
+        ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
         ASSERT_TRUE(CDeviceData::SetLibraryHandle());
         parser_ = std::make_unique<LoadedLibrary>(QString::fromLatin1(hubabi::kParserLibraryName));
         ASSERT_TRUE(parser_->Load()) << parser_->ErrorString().toStdString();
@@ -58,16 +57,16 @@ protected:
         return std::make_unique<CDeviceData>(0, position, topology);
     }
 
-    static QString Here(const char* name) { return QDir::current().absoluteFilePath(S(name)); }
+    static QString Here(const char* name) { return SandboxPath(S(name)); }
 
+    const SimBoard fennel_ = SimBoard::Fennel(0, 3);
     std::unique_ptr<LoadedLibrary> parser_;
     CreateParserFn createParser_ = nullptr;
 };
 
 TEST_F(DeviceDataTest, SerialFromUuidIsTheLastFiveBytesInLowerCaseHex) {
     EXPECT_EQ(Record(1, QString())->GetSerialFromUUID(), S("01ab00ff10"));
-    EXPECT_EQ(Record(3, QString())->GetSerialFromUUID(),
-              BenchUuid(0, 3).right(10).toLower()); // "…0000000003"
+    EXPECT_EQ(Record(3, QString())->GetSerialFromUUID(), fennel_.Uuid().right(10).toLower());
     // Not a hub, or no such position: no serial.
     EXPECT_EQ(Record(2, QString())->GetSerialFromUUID(), QString());
     EXPECT_EQ(Record(9, QString())->GetSerialFromUUID(), QString());

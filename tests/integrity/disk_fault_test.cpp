@@ -40,7 +40,7 @@ TEST(DiskFaultTest, NoNumberIsHandedOutWhenItsCounterCannotBeStored) {
         ASSERT_TRUE(UseOneBoardBench());
         const QString tcf = OneHubTopology(Disk(), u"line.tcf"_s);
         ASSERT_FALSE(tcf.isEmpty());
-        const QByteArray before = FileBytes(tcf);
+        const QByteArray before = ReadBytes(tcf);
 
         const CliResult result =
             RunCli({u"program"_s, tcf},
@@ -52,7 +52,7 @@ TEST(DiskFaultTest, NoNumberIsHandedOutWhenItsCounterCannotBeStored) {
             << result.out.toStdString();
         EXPECT_FALSE(result.out.contains(u"Current Serial Number"_s));
         EXPECT_FALSE(result.out.contains(u"Started programming"_s));
-        EXPECT_EQ(FileBytes(tcf), before);
+        EXPECT_EQ(ReadBytes(tcf), before);
         EXPECT_EQ(DiskEntries(), (QStringList{u"fennel.cfg"_s, u"line.tcf"_s, u"line.tcf.lock"_s}));
         EXPECT_TRUE(AcceptedSerials(ReadProgrammingRecord()).isEmpty());
     }
@@ -62,7 +62,7 @@ TEST(DiskFaultTest, NewOnAFullDiskKeepsTheOldFileAndTheRememberedOne) {
     ASSERT_TRUE(UseOneBoardBench());
     const QString tcf = OneHubTopology(Disk(), u"line.tcf"_s);
     ASSERT_FALSE(tcf.isEmpty());
-    const QByteArray before = FileBytes(tcf);
+    const QByteArray before = ReadBytes(tcf);
     const QString remembered = QDir::current().absoluteFilePath(u"elsewhere.tcf"_s);
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, u"Kelvane"_s,
@@ -75,7 +75,7 @@ TEST(DiskFaultTest, NewOnAFullDiskKeepsTheOldFileAndTheRememberedOne) {
     EXPECT_EQ(result.exitCode, kExitFailed);
     EXPECT_TRUE(result.err.contains(u"Cannot write "_s + tcf + u": No space left on device"_s))
         << result.err.toStdString();
-    EXPECT_EQ(FileBytes(tcf), before);
+    EXPECT_EQ(ReadBytes(tcf), before);
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, u"Kelvane"_s,
                              u"Tessaro KDX"_s);
     EXPECT_EQ(settings.value(u"DefaultTcf"_s).toString(), remembered);
@@ -98,7 +98,7 @@ TEST(DiskFaultTest, DiskFillingDuringARunSkipsTheNumberItCouldNotGiveBack) {
     ASSERT_TRUE(ReadUntil(runner, out, [](const QString& text) {
         return text.contains(u"Current Serial Number : KZ0001"_s);
     })) << out.toStdString();
-    const QByteArray handedOut = FileBytes(tcf);
+    const QByteArray handedOut = ReadBytes(tcf);
     ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
     ASSERT_TRUE(runner.waitForFinished(30000));
     out += QString::fromUtf8(runner.readAllStandardOutput());
@@ -106,7 +106,7 @@ TEST(DiskFaultTest, DiskFillingDuringARunSkipsTheNumberItCouldNotGiveBack) {
     EXPECT_TRUE(out.contains(u"Serial counter of 1-1-1 not saved: Cannot write "_s + tcf +
                              u": No space left on device"_s))
         << out.toStdString();
-    EXPECT_EQ(FileBytes(tcf), handedOut);
+    EXPECT_EQ(ReadBytes(tcf), handedOut);
     EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s), u"0002"_s);
 
     // With room again, the next board gets the next number.

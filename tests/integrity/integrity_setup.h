@@ -2,8 +2,9 @@
 // environment that makes the runner's disk fail there, and a look at the topology file.
 #pragma once
 
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/files.h"
 #include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
 
@@ -21,8 +22,8 @@ inline QString OneHubTopology(const QString& folder, const QString& name,
     const QString cfg = QDir(folder).absoluteFilePath(QStringLiteral("fennel.cfg"));
     QFile::remove(cfg);
     QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
-    TopologyNode hub = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"), 0, cfg,
-                                         true, true);
+    TopologyNode hub = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"),
+                                         kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, QStringLiteral("KZ"), QStringLiteral("0001"), QStringLiteral("9999"),
                current);
     const QString tcf = QDir(folder).absoluteFilePath(name);
@@ -62,11 +63,6 @@ inline EnvChanges FailingDisk(const QString& folder, const QString& errnoName,
         env.emplace_back(QStringLiteral("TESSARO_FAULT_SWITCH"), switchFile);
     }
     return env;
-}
-
-inline QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace testsupport

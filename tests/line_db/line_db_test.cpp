@@ -2,6 +2,7 @@
 // connection string in both forms, hand-out style transactions with SKIP LOCKED (also from
 // several threads at once), and a clear error, never a hang, when the server stops or stops
 // answering.
+#include "app/line_database_uri.h"
 #include "tests/support/line_db.h"
 
 #include <QDir>

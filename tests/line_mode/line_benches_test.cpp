@@ -3,8 +3,7 @@
 // database that goes away and comes back, no serial number ever reaches two boards, every
 // attempt is recorded, and numbers given back go out again.
 #include "ledger/production_record.h"
-#include "tests/engine_record/record_checks.h"
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/line_db.h"
 #include "tests/support/record_checks.h"

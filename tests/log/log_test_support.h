@@ -1,6 +1,8 @@
 // Helpers shared by the trace log tests: reading the log back and taking its lines apart.
 #pragma once
 
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,17 +11,13 @@
 #include <ctime>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace logtest {
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return testsupport::ReadBytes(QString::fromStdString(path)).toStdString();
 }
 
 // The lines of a log, each without its LF; the content must end with LF.

@@ -2,7 +2,8 @@
 // topology unsaved, the browse dialog and the serial Set and Reset with their messages.
 #include "app/command_line.h"
 #include "page_bench.h"
-#include "qt_print.h"
+#include "pages/config_page_model.h"
+#include "tests/support/qt_print.h"
 #include "topology/serial_scheme.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,12 @@ protected:
     void SetUp() override {
         bench.Select(QStringLiteral("1-1-2"));
         TcfItem& n = node();
-        n.partType = 0;
-        n.memoryType = 3;
+        n.partType = kPartFennel;
+        n.memoryType = kMemoryOtp;
         n.programRequired = true;
         n.verify = true;
         n.configFile = QStringLiteral("/x/f.cfg");
-        n.serialType = 2;
+        n.serialType = kSerialSchemeDec;
         n.serialAlpha = QStringLiteral("KDX");
         n.serialStart = QStringLiteral("0001");
         n.serialMax = QStringLiteral("9999");
@@ -45,28 +46,28 @@ protected:
 TEST_F(ConfigHandlers, PartNumberResetsTheMemoryTypeAndKeepsTheRest) {
     bench.config.OnCbnSelchangeComboParttype(0); // the same part: nothing happens
     EXPECT_TRUE(saved());
-    EXPECT_EQ(node().memoryType, 3);
+    EXPECT_EQ(node().memoryType, kMemoryOtp);
 
     bench.config.OnCbnSelchangeComboParttype(1);
     EXPECT_FALSE(saved());
     EXPECT_EQ(node().partType, 1);
-    EXPECT_EQ(node().memoryType, 4);
+    EXPECT_EQ(node().memoryType, kMemoryNone);
     EXPECT_TRUE(node().configComplete);
     EXPECT_TRUE(node().programRequired);
     EXPECT_TRUE(node().verify);
     EXPECT_EQ(node().configFile, QStringLiteral("/x/f.cfg"));
     EXPECT_EQ(node().serialType, 2);
     EXPECT_TRUE(node().serialParamsSet);
-    EXPECT_EQ(bench.Control(1005).items.size(), 3);
-    EXPECT_EQ(bench.Control(1005).CurrentText(), QStringLiteral("N/A"));
-    EXPECT_FALSE(bench.Control(1024).enabled);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).items.size(), 3);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).CurrentText(), QStringLiteral("N/A"));
+    EXPECT_FALSE(bench.Control(ConfigPageModel::kProgramCheck).enabled);
 }
 
 TEST_F(ConfigHandlers, MemoryTypeClearsOperationFileAndSerialTypeButNotTheSchemeFlag) {
     // Entries carry their codes: position 2 of the Fennel list is "SPI" (2).
     bench.config.OnCbnSelchangeComboMemtype(2);
     EXPECT_FALSE(saved());
-    EXPECT_EQ(node().memoryType, 2);
+    EXPECT_EQ(node().memoryType, kMemorySpi);
     EXPECT_FALSE(node().programRequired);
     EXPECT_FALSE(node().verify);
     EXPECT_TRUE(node().configFile.isEmpty());
@@ -75,7 +76,7 @@ TEST_F(ConfigHandlers, MemoryTypeClearsOperationFileAndSerialTypeButNotTheScheme
     EXPECT_FALSE(node().configComplete);
 
     bench.config.OnCbnSelchangeComboMemtype(4); // "N/A"
-    EXPECT_EQ(node().memoryType, 4);
+    EXPECT_EQ(node().memoryType, kMemoryNone);
     EXPECT_TRUE(node().configComplete);
 }
 
@@ -92,7 +93,7 @@ TEST_F(ConfigHandlers, ProgramAndVerifyWriteThroughAndProgramDropsTheSerialType)
     EXPECT_FALSE(node().programRequired);
     EXPECT_EQ(node().serialType, 3);
     // Neither program nor verify: the file controls go.
-    EXPECT_FALSE(bench.Control(1020).enabled);
+    EXPECT_FALSE(bench.Control(ConfigPageModel::kFileBox).enabled);
     EXPECT_FALSE(node().configComplete);
 }
 
@@ -105,16 +106,17 @@ TEST_F(ConfigHandlers, SerialTypeChangeForgetsTheScheme) {
     EXPECT_TRUE(node().serialStart.isEmpty());
     EXPECT_EQ(node().serialIncrement, 1);
     EXPECT_TRUE(node().serialHexFormat);
-    EXPECT_TRUE(bench.Control(1049).enabled);
-    EXPECT_EQ(bench.Control(1025).text, QStringLiteral("1"));
+    EXPECT_TRUE(bench.Control(ConfigPageModel::kSetButton).enabled);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kIncrementEdit).text, QStringLiteral("1"));
 }
 
 TEST_F(ConfigHandlers, SetAcceptsAValidSchemeAndLocksIt) {
     bench.config.OnCbnSelchangeComboSerialType(1); // hex
-    EXPECT_EQ(bench.config.OnEditChanged(1021, QStringLiteral("ab")), QStringLiteral("AB"));
-    bench.config.OnEditChanged(1022, QStringLiteral("00fe"));
-    bench.config.OnEditChanged(1023, QStringLiteral("0fff"));
-    bench.config.OnEditChanged(1025, QStringLiteral("2"));
+    EXPECT_EQ(bench.config.OnEditChanged(ConfigPageModel::kPrefixEdit, QStringLiteral("ab")),
+              QStringLiteral("AB"));
+    bench.config.OnEditChanged(ConfigPageModel::kStartEdit, QStringLiteral("00fe"));
+    bench.config.OnEditChanged(ConfigPageModel::kMaxEdit, QStringLiteral("0fff"));
+    bench.config.OnEditChanged(ConfigPageModel::kIncrementEdit, QStringLiteral("2"));
     bench.window.Clear();
 
     bench.config.OnBnClickedButtonSet();
@@ -125,19 +127,19 @@ TEST_F(ConfigHandlers, SetAcceptsAValidSchemeAndLocksIt) {
     EXPECT_EQ(node().serialMax, QStringLiteral("0FFF"));
     EXPECT_EQ(node().serialCurrent, QStringLiteral("00FE"));
     EXPECT_EQ(node().serialIncrement, 2);
-    EXPECT_EQ(bench.Control(1051).text, QStringLiteral("AB00FE"));
-    EXPECT_FALSE(bench.Control(1049).enabled);
-    EXPECT_TRUE(bench.Control(1048).enabled);
-    EXPECT_FALSE(bench.Control(1021).enabled);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kCurrentBox).text, QStringLiteral("AB00FE"));
+    EXPECT_FALSE(bench.Control(ConfigPageModel::kSetButton).enabled);
+    EXPECT_TRUE(bench.Control(ConfigPageModel::kResetButton).enabled);
+    EXPECT_FALSE(bench.Control(ConfigPageModel::kPrefixEdit).enabled);
     EXPECT_TRUE(node().configComplete);
 }
 
 TEST_F(ConfigHandlers, SetRefusesAnEmptyIncrementAndKeepsTheTypedTexts) {
     bench.config.OnCbnSelchangeComboSerialType(1);
-    bench.config.OnEditChanged(1021, QStringLiteral("K"));
-    bench.config.OnEditChanged(1022, QStringLiteral("1"));
-    bench.config.OnEditChanged(1023, QStringLiteral("9"));
-    bench.config.OnEditChanged(1025, QString());
+    bench.config.OnEditChanged(ConfigPageModel::kPrefixEdit, QStringLiteral("K"));
+    bench.config.OnEditChanged(ConfigPageModel::kStartEdit, QStringLiteral("1"));
+    bench.config.OnEditChanged(ConfigPageModel::kMaxEdit, QStringLiteral("9"));
+    bench.config.OnEditChanged(ConfigPageModel::kIncrementEdit, QString());
     bench.window.Clear();
 
     bench.config.OnBnClickedButtonSet();
@@ -149,8 +151,8 @@ TEST_F(ConfigHandlers, SetRefusesAnEmptyIncrementAndKeepsTheTypedTexts) {
     EXPECT_EQ(message.buttons, MessageButtons::Ok);
     EXPECT_FALSE(node().serialParamsSet);
     EXPECT_TRUE(node().serialAlpha.isEmpty());
-    EXPECT_EQ(bench.Control(1021).text, QStringLiteral("K"));
-    EXPECT_TRUE(bench.Control(1049).enabled);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kPrefixEdit).text, QStringLiteral("K"));
+    EXPECT_TRUE(bench.Control(ConfigPageModel::kSetButton).enabled);
 }
 
 TEST_F(ConfigHandlers, ResetAsksWhileASchemeIsSetAndCancelKeepsIt) {
@@ -171,7 +173,7 @@ TEST_F(ConfigHandlers, ResetAsksWhileASchemeIsSetAndCancelKeepsIt) {
     EXPECT_FALSE(node().serialParamsSet);
     EXPECT_TRUE(node().serialStart.isEmpty());
     EXPECT_EQ(node().serialType, 2);
-    EXPECT_TRUE(bench.Control(1049).enabled);
+    EXPECT_TRUE(bench.Control(ConfigPageModel::kSetButton).enabled);
 
     // Without a set scheme Reset does not ask.
     bench.window.Clear();
@@ -217,7 +219,7 @@ TEST_F(ConfigHandlers, BrowseWritesANewFileOnly) {
     bench.config.OnBnClickedButtonBrowse();
     EXPECT_FALSE(saved());
     EXPECT_EQ(node().configFile, chosen);
-    EXPECT_EQ(bench.Control(1020).text, chosen);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kFileBox).text, chosen);
 }
 
 TEST_F(ConfigHandlers, BrowseRefusesAPathTheTopologyFileCannotHold) {
@@ -228,7 +230,7 @@ TEST_F(ConfigHandlers, BrowseRefusesAPathTheTopologyFileCannotHold) {
     ASSERT_EQ(bench.window.messages.size(), 1u);
     EXPECT_EQ(bench.window.messages[0].text, QString::fromLatin1(ConfigPageModel::kPathTooLong));
     EXPECT_EQ(node().configFile, QStringLiteral("/x/f.cfg"));
-    EXPECT_EQ(bench.Control(1020).text, QStringLiteral("/x/f.cfg"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kFileBox).text, QStringLiteral("/x/f.cfg"));
     EXPECT_TRUE(saved());
 
     bench.window.fileAnswers.push_back(longest); // 259 characters fit

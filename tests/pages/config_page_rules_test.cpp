@@ -1,7 +1,8 @@
 // The configuration page's rules: which controls a node's settings leave usable, whether the
 // node counts as complete, and what the page shows for items that are not hubs.
 #include "page_bench.h"
-#include "qt_print.h"
+#include "pages/config_page_model.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,21 @@ namespace {
 using pagetest::PageBench;
 
 // Groups of controls that the rules enable together.
-const std::set<int> kPart = {1003, 1053, 1054};
-const std::set<int> kMemory = {1004, 1005};
-const std::set<int> kOperation = {1055, 1024, 1012};
-const std::set<int> kFile = {1006, 1020, 1015};
-const std::set<int> kSerialList = {1040, 1041};
-const std::set<int> kSerialEdits = {1046, 1043, 1044, 1045, 1021, 1022, 1023, 1025, 1049, 1048};
-const std::set<int> kResetOnly = {1048};
+const std::set<int> kPart = {ConfigPageModel::kSettingsGroup, ConfigPageModel::kPartLabel,
+                             ConfigPageModel::kPartList};
+const std::set<int> kMemory = {ConfigPageModel::kMemoryLabel, ConfigPageModel::kMemoryList};
+const std::set<int> kOperation = {ConfigPageModel::kOperationLabel, ConfigPageModel::kProgramCheck,
+                                  ConfigPageModel::kVerifyCheck};
+const std::set<int> kFile = {ConfigPageModel::kFileLabel, ConfigPageModel::kFileBox,
+                             ConfigPageModel::kBrowseButton};
+const std::set<int> kSerialList = {ConfigPageModel::kSerialTypeLabel,
+                                   ConfigPageModel::kSerialTypeList};
+const std::set<int> kSerialEdits = {ConfigPageModel::kPrefixLabel, ConfigPageModel::kStartLabel,
+                                    ConfigPageModel::kMaxLabel,    ConfigPageModel::kIncrementLabel,
+                                    ConfigPageModel::kPrefixEdit,  ConfigPageModel::kStartEdit,
+                                    ConfigPageModel::kMaxEdit,     ConfigPageModel::kIncrementEdit,
+                                    ConfigPageModel::kSetButton,   ConfigPageModel::kResetButton};
+const std::set<int> kResetOnly = {ConfigPageModel::kResetButton};
 
 std::set<int> Union(std::initializer_list<std::set<int>> groups) {
     std::set<int> all;
@@ -31,12 +40,12 @@ std::set<int> Union(std::initializer_list<std::set<int>> groups) {
 
 struct NodeCase {
     std::string name;
-    int partType;
-    int memoryType;
+    PartType partType;
+    MemoryType memoryType;
     bool program;
     bool verify;
     const char* file;
-    int serialType;
+    SerialType serialType;
     bool schemeSet;
     std::set<int> enabled;
     bool complete;
@@ -72,7 +81,8 @@ TEST_P(NodeSettingsTable, EnabledControlsAndCompleteness) {
     EXPECT_EQ(bench.Enabled(pagetest::kSettingsControls), c.enabled);
     EXPECT_EQ(node.configComplete, c.complete);
     // Never enabled: the custom serial frame and the current value.
-    for (const int id : {1042, 1050, 1051}) {
+    for (const int id : {ConfigPageModel::kCustomSerialGroup, ConfigPageModel::kCurrentLabel,
+                         ConfigPageModel::kCurrentBox}) {
         EXPECT_FALSE(bench.Control(id).enabled) << id;
     }
 }
@@ -81,31 +91,38 @@ TEST_P(NodeSettingsTable, EnabledControlsAndCompleteness) {
 INSTANTIATE_TEST_SUITE_P(
     ConfigPage, NodeSettingsTable,
     ::testing::Values(
-        NodeCase{"NotRecognizedIsCompleteWithOnlyThePartNumber", 2, 3, true, true, "f.cfg", 2,
-                 false, kPart, true},
-        NodeCase{"MemoryNoneIsComplete", 0, 4, true, false, "", 3, false, Union({kPart, kMemory}),
-                 true},
-        NodeCase{"NoOperationChosenIsIncomplete", 0, 0, false, false, "f.cfg", 3, false,
-                 Union({kPart, kMemory, kOperation}), false},
-        NodeCase{"SpiWithBlankFileIsIncomplete", 1, 2, true, false, "   ", 3, false,
-                 Union({kPart, kMemory, kOperation, kFile}), false},
-        NodeCase{"SpiWithFileIsComplete", 1, 2, true, false, "/x/a.bin", 3, false,
+        NodeCase{"NotRecognizedIsCompleteWithOnlyThePartNumber", kPartNotRecognized, kMemoryOtp,
+                 true, true, "f.cfg", kSerialSchemeDec, false, kPart, true},
+        NodeCase{"MemoryNoneIsComplete", kPartFennel, kMemoryNone, true, false, "", kSerialNone,
+                 false, Union({kPart, kMemory}), true},
+        NodeCase{"NoOperationChosenIsIncomplete", kPartFennel, kMemorySpiPartialCfg, false, false,
+                 "f.cfg", kSerialNone, false, Union({kPart, kMemory, kOperation}), false},
+        NodeCase{"SpiWithBlankFileIsIncomplete", kPartAsterFamily, kMemorySpi, true, false, "   ",
+                 kSerialNone, false, Union({kPart, kMemory, kOperation, kFile}), false},
+        NodeCase{"SpiWithFileIsComplete", kPartAsterFamily, kMemorySpi, true, false, "/x/a.bin",
+                 kSerialNone, false, Union({kPart, kMemory, kOperation, kFile}), true},
+        NodeCase{"SpiCopyWithFileAndUuidTypeIsComplete", kPartFennel, kMemorySpiCopyFromOtp, false,
+                 true, "/x/fw.bin", kSerialCopyUuid, false,
                  Union({kPart, kMemory, kOperation, kFile}), true},
-        NodeCase{"SpiCopyWithFileAndUuidTypeIsComplete", 0, 1, false, true, "/x/fw.bin", 0, false,
-                 Union({kPart, kMemory, kOperation, kFile}), true},
-        NodeCase{"OtpSchemeToEnterIsIncomplete", 0, 3, true, false, "", 2, false,
+        NodeCase{"OtpSchemeToEnterIsIncomplete", kPartFennel, kMemoryOtp, true, false, "",
+                 kSerialSchemeDec, false,
                  Union({kPart, kMemory, kOperation, kFile, kSerialList, kSerialEdits}), false},
-        NodeCase{"OtpSchemeSetIsCompleteWithoutFile", 0, 3, true, false, "", 2, true,
+        NodeCase{"OtpSchemeSetIsCompleteWithoutFile", kPartFennel, kMemoryOtp, true, false, "",
+                 kSerialSchemeDec, true,
                  Union({kPart, kMemory, kOperation, kFile, kSerialList, kResetOnly}), true},
-        NodeCase{"AsterOtpKeepsSerialListOffAndIsCompleteWithFile", 1, 3, true, false, "/x/a.bin",
-                 3, false, Union({kPart, kMemory, kOperation, kFile}), true},
-        NodeCase{"AsterOtpWithoutFileIsIncomplete", 1, 3, true, false, "", 3, false,
-                 Union({kPart, kMemory, kOperation, kFile}), false},
-        NodeCase{"VerifyOnlyShowsSchemeEditsWithListOff", 0, 0, false, true, "f.cfg", 1, false,
+        NodeCase{"AsterOtpKeepsSerialListOffAndIsCompleteWithFile", kPartAsterFamily, kMemoryOtp,
+                 true, false, "/x/a.bin", kSerialNone, false,
+                 Union({kPart, kMemory, kOperation, kFile}), true},
+        NodeCase{"AsterOtpWithoutFileIsIncomplete", kPartAsterFamily, kMemoryOtp, true, false, "",
+                 kSerialNone, false, Union({kPart, kMemory, kOperation, kFile}), false},
+        NodeCase{"VerifyOnlyShowsSchemeEditsWithListOff", kPartFennel, kMemorySpiPartialCfg, false,
+                 true, "f.cfg", kSerialSchemeHex, false,
                  Union({kPart, kMemory, kOperation, kFile, kSerialEdits}), false},
-        NodeCase{"PartialCfgUuidWithoutFileIsIncomplete", 0, 0, true, false, "", 0, false,
+        NodeCase{"PartialCfgUuidWithoutFileIsIncomplete", kPartFennel, kMemorySpiPartialCfg, true,
+                 false, "", kSerialCopyUuid, false,
                  Union({kPart, kMemory, kOperation, kFile, kSerialList}), false},
-        NodeCase{"PartialCfgUuidWithFileIsComplete", 0, 0, true, false, "/x/f.cfg", 0, false,
+        NodeCase{"PartialCfgUuidWithFileIsComplete", kPartFennel, kMemorySpiPartialCfg, true, false,
+                 "/x/f.cfg", kSerialCopyUuid, false,
                  Union({kPart, kMemory, kOperation, kFile, kSerialList}), true}),
     [](const ::testing::TestParamInfo<NodeCase>& param) { return param.param.name; });
 
@@ -113,12 +130,12 @@ TEST(ConfigPage, ShowsTheNodesValuesInItsControls) {
     PageBench bench;
     bench.Select(QStringLiteral("1-1-2"));
     TcfItem& node = bench.Node(QStringLiteral("1-1-2"));
-    node.partType = 0;
-    node.memoryType = 3;
+    node.partType = kPartFennel;
+    node.memoryType = kMemoryOtp;
     node.programRequired = true;
     node.verify = false;
     node.configFile = QStringLiteral("/x/f.cfg");
-    node.serialType = 1;
+    node.serialType = kSerialSchemeHex;
     node.serialAlpha = QStringLiteral("HX");
     node.serialStart = QStringLiteral("00FE");
     node.serialMax = QStringLiteral("0FFF");
@@ -127,55 +144,59 @@ TEST(ConfigPage, ShowsTheNodesValuesInItsControls) {
     node.serialParamsSet = true;
     bench.config.UpdateCfgSettingUI();
 
-    EXPECT_EQ(bench.Control(1003).text, QStringLiteral("Configuration Settings:     Fennel     "));
-    EXPECT_EQ(bench.Control(1054).CurrentText(), QStringLiteral("Fennel"));
-    EXPECT_EQ(bench.Control(1005).items,
+    EXPECT_EQ(bench.Control(ConfigPageModel::kSettingsGroup).text,
+              QStringLiteral("Configuration Settings:     Fennel     "));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kPartList).CurrentText(), QStringLiteral("Fennel"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).items,
               QStringList({QStringLiteral("SPI Partial (CFG)"), QStringLiteral("SPI Copy from OTP"),
                            QStringLiteral("SPI"), QStringLiteral("OTP"), QStringLiteral("N/A")}));
-    EXPECT_EQ(bench.Control(1005).CurrentText(), QStringLiteral("OTP"));
-    EXPECT_EQ(bench.Control(1005).CurrentData(), 3);
-    EXPECT_TRUE(bench.Control(1024).checked);
-    EXPECT_FALSE(bench.Control(1012).checked);
-    EXPECT_EQ(bench.Control(1020).text, QStringLiteral("/x/f.cfg"));
-    EXPECT_EQ(bench.Control(1041).CurrentText(), QStringLiteral("Scheme (Hex)"));
-    EXPECT_EQ(bench.Control(1021).text, QStringLiteral("HX"));
-    EXPECT_EQ(bench.Control(1022).text, QStringLiteral("00FE"));
-    EXPECT_EQ(bench.Control(1023).text, QStringLiteral("0FFF"));
-    EXPECT_EQ(bench.Control(1025).text, QStringLiteral("3"));
-    EXPECT_EQ(bench.Control(1051).text, QStringLiteral("HX0100"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).CurrentText(), QStringLiteral("OTP"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).CurrentData(), 3);
+    EXPECT_TRUE(bench.Control(ConfigPageModel::kProgramCheck).checked);
+    EXPECT_FALSE(bench.Control(ConfigPageModel::kVerifyCheck).checked);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kFileBox).text, QStringLiteral("/x/f.cfg"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kSerialTypeList).CurrentText(),
+              QStringLiteral("Scheme (Hex)"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kPrefixEdit).text, QStringLiteral("HX"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kStartEdit).text, QStringLiteral("00FE"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kMaxEdit).text, QStringLiteral("0FFF"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kIncrementEdit).text, QStringLiteral("3"));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kCurrentBox).text, QStringLiteral("HX0100"));
 
     // A serial type without a scheme clears the scheme's boxes; a file that is not shown
     // leaves the one-blank text.
-    node.serialType = 0;
+    node.serialType = kSerialCopyUuid;
     node.programRequired = false;
     node.verify = false;
     bench.config.ShowNodeSettings();
-    for (const int id : {1021, 1022, 1023, 1025, 1051}) {
+    for (const int id :
+         {ConfigPageModel::kPrefixEdit, ConfigPageModel::kStartEdit, ConfigPageModel::kMaxEdit,
+          ConfigPageModel::kIncrementEdit, ConfigPageModel::kCurrentBox}) {
         EXPECT_TRUE(bench.Control(id).text.isEmpty()) << id;
     }
-    EXPECT_EQ(bench.Control(1020).text, QStringLiteral(" "));
-    EXPECT_EQ(bench.Control(1041).currentIndex, 3);
+    EXPECT_EQ(bench.Control(ConfigPageModel::kFileBox).text, QStringLiteral(" "));
+    EXPECT_EQ(bench.Control(ConfigPageModel::kSerialTypeList).currentIndex, 3);
 }
 
 TEST(ConfigPage, MemoryTypeOfAnotherFamilyShowsNoSelection) {
     PageBench bench;
     bench.Select(QStringLiteral("1-1-1"));
     TcfItem& node = bench.Node(QStringLiteral("1-1-1"));
-    node.partType = 1;
+    node.partType = kPartAsterFamily;
     for (const int memoryType : {0, 1}) {
         node.memoryType = memoryType;
         bench.config.ShowNodeSettings();
         EXPECT_EQ(
-            bench.Control(1005).items,
+            bench.Control(ConfigPageModel::kMemoryList).items,
             QStringList({QStringLiteral("SPI"), QStringLiteral("OTP"), QStringLiteral("N/A")}));
-        EXPECT_EQ(bench.Control(1005).currentIndex, -1) << memoryType;
+        EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).currentIndex, -1) << memoryType;
     }
 }
 
 TEST(ConfigPage, ItemsThatAreNotHubsShowClearedDisabledSettings) {
     PageBench bench;
     bench.Select(QStringLiteral("1-1-2"));
-    ASSERT_TRUE(bench.Control(1054).enabled);
+    ASSERT_TRUE(bench.Control(ConfigPageModel::kPartList).enabled);
 
     // "My Computer" has no record; 1-1-1-1 is a mouse; 1-1 a controller.
     for (TreeItem* item :
@@ -183,27 +204,30 @@ TEST(ConfigPage, ItemsThatAreNotHubsShowClearedDisabledSettings) {
           bench.Item(QStringLiteral("1-1"))}) {
         bench.sheet.SelectTreeItem(bench.Item(QStringLiteral("1-1-2")));
         bench.sheet.SelectTreeItem(item);
-        EXPECT_EQ(bench.Control(1003).text, QStringLiteral("Configuration Settings:"));
+        EXPECT_EQ(bench.Control(ConfigPageModel::kSettingsGroup).text,
+                  QStringLiteral("Configuration Settings:"));
         EXPECT_TRUE(bench.Enabled(pagetest::kSettingsControls).empty());
-        EXPECT_EQ(bench.Control(1054).currentIndex, 2);
-        EXPECT_EQ(bench.Control(1005).CurrentText(), QStringLiteral("N/A"));
-        EXPECT_EQ(bench.Control(1020).text, QStringLiteral(" "));
-        EXPECT_FALSE(bench.Control(1024).checked);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kPartList).currentIndex, 2);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).CurrentText(), QStringLiteral("N/A"));
+        EXPECT_EQ(bench.Control(ConfigPageModel::kFileBox).text, QStringLiteral(" "));
+        EXPECT_FALSE(bench.Control(ConfigPageModel::kProgramCheck).checked);
     }
 }
 
 TEST(ConfigPage, CreationFillsTheListsAndShowsDumpOtpOnlyWithTheOption) {
     for (const bool otpDump : {false, true}) {
         PageBench bench(otpDump);
-        EXPECT_EQ(bench.Control(1067).visible, otpDump);
-        EXPECT_EQ(bench.Control(1054).items.size(), 3);
-        EXPECT_EQ(bench.Control(1054).currentIndex, 2);
-        EXPECT_EQ(bench.Control(1005).items, QStringList({QStringLiteral("N/A")}));
-        EXPECT_EQ(bench.Control(1005).CurrentData(), 4);
-        EXPECT_EQ(bench.Control(1041).CurrentText(), QStringLiteral("N/A"));
-        EXPECT_EQ(bench.Control(1021).textLimit, 4);
-        EXPECT_EQ(bench.Control(1025).textLimit, 2);
-        EXPECT_EQ(bench.Control(1022).textLimit, 31);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kDumpOtpButton).visible, otpDump);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kPartList).items.size(), 3);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kPartList).currentIndex, 2);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).items,
+                  QStringList({QStringLiteral("N/A")}));
+        EXPECT_EQ(bench.Control(ConfigPageModel::kMemoryList).CurrentData(), 4);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kSerialTypeList).CurrentText(),
+                  QStringLiteral("N/A"));
+        EXPECT_EQ(bench.Control(ConfigPageModel::kPrefixEdit).textLimit, 4);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kIncrementEdit).textLimit, 2);
+        EXPECT_EQ(bench.Control(ConfigPageModel::kStartEdit).textLimit, 31);
         EXPECT_TRUE(bench.Enabled(pagetest::kSettingsControls).empty());
     }
 }

@@ -4,7 +4,7 @@
 #include "ledger/record_csv.h"
 #include "pages/counters_text.h"
 #include "pages/record_export_text.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

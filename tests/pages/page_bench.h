@@ -7,6 +7,7 @@
 #include "pages/config_page_model.h"
 #include "pages/programmer_page_model.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
 #include "topology/tcf_data.h"
 
@@ -71,14 +72,7 @@ public:
     PageBench(const PageBench&) = delete;
     PageBench& operator=(const PageBench&) = delete;
 
-    TreeItem* Item(const QString& topology) {
-        for (TreeItem* item : sheet.GetTreeCtrl().AllItems()) {
-            if (item->Record() != nullptr && item->Record()->GetInternalPortName() == topology) {
-                return item;
-            }
-        }
-        return nullptr;
-    }
+    TreeItem* Item(const QString& topology) { return testsupport::ItemAt(sheet, topology); }
     void Select(const QString& topology) { sheet.SelectTreeItem(Item(topology)); }
     TcfItem& Node(const QString& topology) {
         return CTCFData::Instance().Item(Item(topology)->Record()->GetTCFIndex());

@@ -1,14 +1,21 @@
-// Status box bounding, the edits' input rules, dialog-unit conversion and the sheet's keys.
+// Status box bounding, the edits' input rules, dialog-unit conversion, the sheet's keys, and
+// the numbers behind the names the other tests use for controls and codes.
+#include "pages/config_page_model.h"
 #include "pages/dialog_template.h"
 #include "pages/dialog_units.h"
 #include "pages/edit_input_rules.h"
+#include "pages/programmer_page_model.h"
 #include "pages/sheet_keys.h"
 #include "pages/status_box_text.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
+#include "topology/tcf_item.h"
 
 #include <gtest/gtest.h>
 
 #include <Qt>
+
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -83,6 +90,54 @@ TEST(DialogTemplates, EveryControlOfThePagesIsThere) {
     EXPECT_TRUE(programmer.Find(1023)->Has(kHidden));
     EXPECT_STREQ(programmer.Find(1056)->text, "[ R ]     -     Safe to Remove");
     EXPECT_EQ(AboutTemplate().Find(1062)->kind, ControlKind::Label);
+}
+
+// The other tests name controls and codes; these are the numbers the dialog templates and the
+// topology file use for them, so a name that drifts from its number fails here.
+TEST(ControlAndCodeNames, StandForTheNumbersOfTheTemplatesAndTheFile) {
+    using Config = ConfigPageModel;
+    const std::pair<int, int> config[] = {
+        {Config::kTreeFrame, 1000},         {Config::kSettingsGroup, 1003},
+        {Config::kPartLabel, 1053},         {Config::kPartList, 1054},
+        {Config::kMemoryLabel, 1004},       {Config::kMemoryList, 1005},
+        {Config::kOperationLabel, 1055},    {Config::kProgramCheck, 1024},
+        {Config::kVerifyCheck, 1012},       {Config::kFileLabel, 1006},
+        {Config::kFileBox, 1020},           {Config::kBrowseButton, 1015},
+        {Config::kSerialTypeLabel, 1040},   {Config::kSerialTypeList, 1041},
+        {Config::kCustomSerialGroup, 1042}, {Config::kPrefixLabel, 1046},
+        {Config::kPrefixEdit, 1021},        {Config::kIncrementLabel, 1045},
+        {Config::kIncrementEdit, 1025},     {Config::kStartLabel, 1043},
+        {Config::kStartEdit, 1022},         {Config::kMaxLabel, 1044},
+        {Config::kMaxEdit, 1023},           {Config::kSetButton, 1049},
+        {Config::kResetButton, 1048},       {Config::kCurrentLabel, 1050},
+        {Config::kCurrentBox, 1051},        {Config::kStatusBox, 1016},
+        {Config::kDumpOtpButton, 1067}};
+    for (const auto& [name, number] : config) {
+        EXPECT_EQ(name, number);
+        EXPECT_NE(ConfigPageTemplate().Find(number), nullptr) << number;
+    }
+    using Programmer = ProgrammerPageModel;
+    const std::pair<int, int> programmer[] = {
+        {Programmer::kTreeFrame, 1000},      {Programmer::kTopologyFileBox, 1030},
+        {Programmer::kSettingsGroup, 1003},  {Programmer::kStatusLabel, 1020},
+        {Programmer::kStatusBox, 1021},      {Programmer::kRadioOnce, 1026},
+        {Programmer::kRadioAutomated, 1027}, {Programmer::kStartButton, 1025},
+        {Programmer::kStopButton, 1023}};
+    for (const auto& [name, number] : programmer) {
+        EXPECT_EQ(name, number);
+        EXPECT_NE(ProgrammerPageTemplate().Find(number), nullptr) << number;
+    }
+
+    // PTYPE, MEMTYPE and SERTYPE of a topology file.
+    EXPECT_EQ((std::array{kPartFennel, kPartAsterFamily, kPartNotRecognized}),
+              (std::array<PartType, 3>{PartType(0), PartType(1), PartType(2)}));
+    EXPECT_EQ((std::array{kMemorySpiPartialCfg, kMemorySpiCopyFromOtp, kMemorySpi, kMemoryOtp,
+                          kMemoryNone}),
+              (std::array<MemoryType, 5>{MemoryType(0), MemoryType(1), MemoryType(2), MemoryType(3),
+                                         MemoryType(4)}));
+    EXPECT_EQ(
+        (std::array{kSerialCopyUuid, kSerialSchemeHex, kSerialSchemeDec, kSerialNone}),
+        (std::array<SerialType, 4>{SerialType(0), SerialType(1), SerialType(2), SerialType(3)}));
 }
 
 TEST(SheetKeys, EnterAndEscapeAreSwallowed) {

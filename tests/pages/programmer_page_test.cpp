@@ -1,7 +1,7 @@
 // The execution page's START/STOP and radio rules, and the sheet's page and close rules the
 // window applies, on the simulated bench with the example topology.
 #include "page_bench.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

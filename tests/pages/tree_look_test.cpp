@@ -4,7 +4,7 @@
 #include "hub/device_data.h"
 #include "pages/tree_colors.h"
 #include "pages/tree_item_look.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

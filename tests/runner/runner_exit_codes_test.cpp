@@ -1,7 +1,7 @@
 // The runner's exit codes: 1 when a hub or the preparation failed, 2 when the run could not
 // start (arguments, files, the page rule, the library, another instance).
 #include "app/single_instance.h"
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
@@ -33,7 +33,8 @@ QString OneHubSetup(const QString& fault, const QString& current = u"0001"_s) {
     const QString cfg = QDir::current().absoluteFilePath(u"fennel.cfg"_s);
     QFile::remove(cfg);
     QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, current);
     const QString tcf = QDir::current().absoluteFilePath(u"one.tcf"_s);
     return WriteTopologyFile(tcf, {TopologyNode::Controller(u"1-1"_s), hub}) ? tcf : QString();

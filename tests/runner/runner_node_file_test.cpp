@@ -2,8 +2,9 @@
 // folder, a missing or oversized file. The runner neither hangs nor grows without bound; the
 // status names the file and the reason, the serial numbers handed out are given back and
 // the run ends with 1 before anything is programmed.
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/files.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Two Fennel hubs, each with a decimal scheme: 1-1-1 with a good .cfg, 1-1-2 with `file` in
 // storage mode `memoryType`. Returns the topology.
 QString TwoHubSetup(const QString& file, int memoryType) {
@@ -39,7 +35,7 @@ QString TwoHubSetup(const QString& file, int memoryType) {
         return QString();
     }
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
-    TopologyNode good = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 3, cfg, true, true);
+    TopologyNode good = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemoryOtp, cfg, true, true);
     good.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     TopologyNode bad = TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, memoryType, file, true, true);
     bad.Scheme(false, u"KZ"_s, u"0001"_s, u"9999"_s, u"0001"_s);
@@ -88,7 +84,7 @@ TEST(RunnerNodeFileTest, UnreadableFileFailsThePreparationAndGivesTheSerialsBack
         SCOPED_TRACE(c.name);
         const QString tcf = TwoHubSetup(c.file, c.memoryType);
         ASSERT_FALSE(tcf.isEmpty());
-        const QByteArray before = ReadAll(tcf);
+        const QByteArray before = ReadBytes(tcf);
 
         const CliResult result = RunCli({u"program"_s, tcf}, 30000);
         ASSERT_TRUE(result.finished) << result.out.toStdString();
@@ -101,7 +97,7 @@ TEST(RunnerNodeFileTest, UnreadableFileFailsThePreparationAndGivesTheSerialsBack
             << result.out.toStdString();
         EXPECT_FALSE(lines.contains(u"Started programming"_s));
         // The number handed to 1-1-1 went back: the file is as it was, byte for byte.
-        EXPECT_EQ(ReadAll(tcf).toStdString(), before.toStdString());
+        EXPECT_EQ(ReadBytes(tcf).toStdString(), before.toStdString());
         EXPECT_TRUE(ReadProgrammingRecord().empty());
     }
 }

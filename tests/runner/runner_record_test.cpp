@@ -1,13 +1,14 @@
 // The production record from the command line: the counters a program run ends with, and
 // "record" printing or exporting some days of the record, also while a tool runs.
 #include "ledger/record_csv.h"
-#include "tests/engine_record/record_checks.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 

@@ -1,6 +1,6 @@
 // What the runner says about a run that went wrong in the library: hubs the topology selects
 // that were never attempted, a final status reported twice, a run that never sends its end.
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"
@@ -22,7 +22,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitNoRunEnd = 3;
 
 // An OTP hub with a decimal scheme of its own prefix.
-TopologyNode SchemeHub(const QString& topology, const QString& prefix, int memoryType = 3) {
+TopologyNode SchemeHub(const QString& topology, const QString& prefix,
+                       int memoryType = kMemoryOtp) {
     TopologyNode hub = TopologyNode::Hub(topology, prefix, memoryType,
                                          CopyExampleFile(u"fennel.cfg"_s), true, true);
     hub.Scheme(false, prefix, u"0001"_s, u"9999"_s, u"0001"_s);

@@ -1,7 +1,7 @@
 // Ending an automated run of the runner: by its timeout, by Ctrl-C or SIGTERM, and by a kill
 // at any moment. A kill followed by a restart on the same topology file and hub state never
 // gives a serial number that a hub accepted to another hub.
-#include "tests/support/bench_json.h"
+#include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/sim_bench.h"
@@ -39,7 +39,8 @@ QString SwappingBoardSetup(int swaps, int periodMs) {
     const QString cfg = QDir::current().absoluteFilePath(u"fennel.cfg"_s);
     QFile::remove(cfg);
     QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/examples/fennel.cfg"), cfg);
-    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode hub =
+        TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     hub.Scheme(false, u"KDX"_s, u"000001"_s, u"999999"_s, u"000001"_s);
     const QString tcf = QDir::current().absoluteFilePath(u"swap.tcf"_s);
     return WriteTopologyFile(tcf, {TopologyNode::Controller(u"1-1"_s), hub}) ? tcf : QString();

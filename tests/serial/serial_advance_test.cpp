@@ -1,6 +1,6 @@
 #include "topology/serial_scheme.h"
 
-#include "qstring_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

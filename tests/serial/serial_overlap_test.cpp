@@ -2,7 +2,7 @@
 // ranges that meet, also where a value grows by a digit on the way.
 #include "topology/serial_overlap.h"
 
-#include "qstring_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

@@ -7,53 +7,21 @@
 #include "tests/support/line_db_server.h"
 
 #include <QString>
-#include <QUuid>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
 // The URI of the ctest fixture's server; empty (and the test fails) without one.
-inline QString LineDatabaseUri() {
-    const QString uri = qEnvironmentVariable("TESSARO_LINE_DB");
-    if (uri.isEmpty()) {
-        ADD_FAILURE() << "TESSARO_LINE_DB is not set: run this suite through ctest, which starts "
-                         "the line database server";
-    }
-    return uri;
-}
+QString LineDatabaseUri();
 
 // `uri` with the database name replaced (a later dbname wins, in either form).
-inline QString WithDatabase(const QString& uri, const QString& name) {
-    if (!uri.startsWith(u"postgres")) {
-        return uri + QStringLiteral(" dbname=") + name;
-    }
-    return uri + (uri.contains(u'?') ? u'&' : u'?') + QStringLiteral("dbname=") + name;
-}
+QString WithDatabase(const QString& uri, const QString& name);
 
 // A database of this test's own on the server at `serverUri`, dropped again with its scope,
 // so tests may run side by side on one server.
 class ScratchDatabase {
 public:
-    explicit ScratchDatabase(const QString& serverUri)
-        : serverUri_(serverUri),
-          name_(u"t_" + QUuid::createUuid().toString(QUuid::Id128).left(24)) {
-        LineConnection admin(serverUri_);
-        created_ = admin.Open() && admin.Exec(QStringLiteral("CREATE DATABASE ") + name_);
-        if (!created_) {
-            ADD_FAILURE() << "line database server: " << admin.Error().toStdString();
-        }
-    }
-    ~ScratchDatabase() {
-        if (!created_) {
-            return;
-        }
-        LineConnection admin(serverUri_);
-        if (!admin.Open() ||
-            !admin.Exec(u"DROP DATABASE " + name_ + QStringLiteral(" WITH (FORCE)"))) {
-            ADD_FAILURE() << admin.Error().toStdString();
-        }
-    }
+    explicit ScratchDatabase(const QString& serverUri);
+    ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 

@@ -2,55 +2,24 @@
 // and benchmarks alike (no test framework here: failures come back as text).
 #pragma once
 
-#include "app/line_database_uri.h"
-
-#include <QDir>
-#include <QProcess>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <atomic>
-
 namespace testsupport {
 
-inline QString PgThrowawayScript() {
-    return QStringLiteral(TESSARO_SOURCE_DIR "/scripts/pg-throwaway");
-}
+QString PgThrowawayScript();
 
 // Runs the script with `arguments`; false when it failed, with what it said in `error`.
-inline bool PgThrowaway(const QStringList& arguments, QString& out, QString& error) {
-    QProcess process;
-    process.start(PgThrowawayScript(), arguments);
-    const bool ok = process.waitForFinished(120000) &&
-                    process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    error = ok ? QString()
-               : u"pg-throwaway " + arguments.join(u' ') + u": " +
-                     QString::fromUtf8(process.readAllStandardError()).trimmed();
-    return ok;
-}
+bool PgThrowaway(const QStringList& arguments, QString& out, QString& error);
 
 // A server of its own in `dir`, stopped and removed with its scope. `fast` gives up
 // durability for speed (tests).
 class ThrowawayServer {
 public:
-    explicit ThrowawayServer(const QString& dir, bool fast = true)
-        : dir_(QDir(dir).absolutePath()) {
-        QStringList arguments{QStringLiteral("start"), dir_};
-        if (fast) {
-            arguments.append(QStringLiteral("--fast"));
-        }
-        started_ = PgThrowaway(arguments, uri_, error_);
-    }
-    ~ThrowawayServer() { Command(QStringLiteral("stop")); }
+    explicit ThrowawayServer(const QString& dir, bool fast = true);
+    ~ThrowawayServer();
     ThrowawayServer(const ThrowawayServer&) = delete;
     ThrowawayServer& operator=(const ThrowawayServer&) = delete;
 
@@ -62,16 +31,10 @@ public:
     bool Halt() { return Command(QStringLiteral("halt")); }
     bool Resume() { return Command(QStringLiteral("resume")); }
     // The server's main process; 0 when it is not running.
-    qint64 Pid() {
-        QString out;
-        return PgThrowaway({QStringLiteral("pid"), dir_}, out, error_) ? out.toLongLong() : 0;
-    }
+    qint64 Pid();
 
 private:
-    bool Command(const QString& command) {
-        QString out;
-        return PgThrowaway({command, dir_}, out, error_);
-    }
+    bool Command(const QString& command);
 
     QString dir_;
     QString uri_;
@@ -84,57 +47,22 @@ private:
 // end before it does.
 class LineConnection {
 public:
-    explicit LineConnection(const QString& connectionString)
-        : name_(QStringLiteral("line-connection-%1").arg(counter_.fetch_add(1))) {
-        database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        if (const auto settings = linedatabase::ParseConnectionString(connectionString, error_)) {
-            linedatabase::Configure(database_, *settings);
-            configured_ = true;
-        }
-    }
-    ~LineConnection() {
-        database_.close();
-        database_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    explicit LineConnection(const QString& connectionString);
+    ~LineConnection();
     LineConnection(const LineConnection&) = delete;
     LineConnection& operator=(const LineConnection&) = delete;
 
-    bool Open() {
-        if (!configured_) {
-            return false;
-        }
-        if (database_.open()) {
-            return true;
-        }
-        error_ = database_.lastError().text();
-        return false;
-    }
+    bool Open();
     QSqlDatabase& Database() { return database_; }
     // Why the connection string was refused, or the last open or statement failed.
     const QString& Error() const { return error_; }
 
     // Runs one statement.
-    bool Exec(const QString& statement) {
-        QSqlQuery query(database_);
-        return Check(query, query.exec(statement), statement);
-    }
+    bool Exec(const QString& statement);
     // The first column of the first row of `statement`'s result; null on failure.
-    QVariant Value(const QString& statement) {
-        QSqlQuery query(database_);
-        return Check(query, query.exec(statement) && query.next(), statement) ? query.value(0)
-                                                                              : QVariant();
-    }
+    QVariant Value(const QString& statement);
 
 private:
-    bool Check(const QSqlQuery& query, bool ok, const QString& statement) {
-        if (!ok) {
-            error_ = statement + u": " + query.lastError().text();
-        }
-        return ok;
-    }
-
-    static inline std::atomic<int> counter_{0};
     QString name_;
     QSqlDatabase database_;
     QString error_;

@@ -4,9 +4,7 @@
 #pragma once
 
 #include "tests/support/recording_window.h"
-#include "tests/support/sim_bench.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -37,47 +35,14 @@ public:
     int depth = 0;
     int maxDepth = 0;
 
-    MessageAnswer ShowMessage(const MessageRequest& request) override {
-        const MessageAnswer answer = RecordingWindow::ShowMessage(request);
-        Pump(request.text);
-        return answer;
-    }
-    QString AskForFile(const FileDialogRequest& request) override {
-        const QString answer = RecordingWindow::AskForFile(request);
-        Pump(request.title);
-        return answer;
-    }
+    MessageAnswer ShowMessage(const MessageRequest& request) override;
+    QString AskForFile(const FileDialogRequest& request) override;
 
     // The status lines added while box `index` was open.
-    QStringList LinesWhileOpen(std::size_t index) const {
-        QStringList lines;
-        const OpenBox& box = boxes.at(index);
-        for (std::size_t i = box.linesAtEntry; i < box.linesAtClose; ++i) {
-            lines.push_back(status[i].text);
-        }
-        return lines;
-    }
+    QStringList LinesWhileOpen(std::size_t index) const;
 
 private:
-    void Pump(const QString& text) {
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
-        const std::size_t index = boxes.size();
-        boxes.push_back({text, depth, status.size(), 0, startButtonShown, invalidations, 0});
-        // A copy: boxes opened inside this one may grow the vector.
-        const OpenBox opened = boxes[index];
-        if (whenOpened) {
-            whenOpened(opened);
-        }
-        if (closeWhen) {
-            PumpUntil([&] { return closeWhen(opened); }, closeAfterMs);
-        } else {
-            PumpFor(pumpMs);
-        }
-        boxes[index].linesAtClose = status.size();
-        boxes[index].invalidationsAtClose = invalidations;
-        --depth;
-    }
+    void Pump(const QString& text);
 };
 
 } // namespace testsupport

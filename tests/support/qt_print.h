@@ -1,4 +1,4 @@
-// Lets GoogleTest print Qt texts and lists of texts in failure messages.
+// Lets GoogleTest print Qt texts, lists of texts and bytes in failure messages.
 #pragma once
 
 #include <QByteArray>
@@ -7,18 +7,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{';
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        *out << (i == 0 ? "" : ", ") << '"' << texts.at(i).toStdString() << '"';
-    }
-    *out << '}';
-}
-
-inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
-    *out << '"' << bytes.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
+void PrintTo(const QByteArray& bytes, std::ostream* out);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -36,61 +37,23 @@ public:
     std::deque<MessageAnswer> messageAnswers;
     std::deque<QString> fileAnswers;
 
-    void AppendStatus(int page, const QString& line) override { status.push_back({page, line}); }
-    void ActivatePage(int page) override {
-        activePage = page;
-        activatedPages.push_back(page);
-    }
-    MessageAnswer ShowMessage(const MessageRequest& request) override {
-        messages.push_back(request);
-        if (messageAnswers.empty()) {
-            return request.DefaultAnswer();
-        }
-        const MessageAnswer answer = messageAnswers.front();
-        messageAnswers.pop_front();
-        return answer;
-    }
-    QString AskForFile(const FileDialogRequest& request) override {
-        fileRequests.push_back(request);
-        if (fileAnswers.empty()) {
-            return QString();
-        }
-        const QString answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
-    }
-    void ShowExecutionOption(bool once) override { executeOnceShown = once; }
-    void EnableTopologyMenu(bool enabled) override { topologyMenuEnabled = enabled; }
-    void ShowStartButton() override { ++startButtonShown; }
-    void UpdateCfgSettingUI() override { ++cfgUpdates; }
-    void InvalidateTree() override { ++invalidations; }
-    void ShowCounters(const std::optional<ProductionCounters>& shown) override {
-        counters.push_back(shown);
-    }
+    void AppendStatus(int page, const QString& line) override;
+    void ActivatePage(int page) override;
+    MessageAnswer ShowMessage(const MessageRequest& request) override;
+    QString AskForFile(const FileDialogRequest& request) override;
+    void ShowExecutionOption(bool once) override;
+    void EnableTopologyMenu(bool enabled) override;
+    void ShowStartButton() override;
+    void UpdateCfgSettingUI() override;
+    void InvalidateTree() override;
+    void ShowCounters(const std::optional<ProductionCounters>& shown) override;
 
     // The texts of the status lines (of one page, or of all when page < 0).
-    QStringList StatusTexts(int page = -1) const {
-        QStringList texts;
-        for (const StatusLine& line : status) {
-            if (page < 0 || line.page == page) {
-                texts.push_back(line.text);
-            }
-        }
-        return texts;
-    }
-    QStringList MessageTexts() const {
-        QStringList texts;
-        for (const MessageRequest& m : messages) {
-            texts.push_back(m.text);
-        }
-        return texts;
-    }
-    void Clear() {
-        status.clear();
-        messages.clear();
-        fileRequests.clear();
-        activatedPages.clear();
-    }
+    QStringList StatusTexts(int page = -1) const;
+    // The texts of the status lines from index `mark` on (of every page).
+    QStringList StatusTextsSince(std::size_t mark) const;
+    QStringList MessageTexts() const;
+    void Clear();
 };
 
 } // namespace testsupport

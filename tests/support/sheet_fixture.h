@@ -1,7 +1,9 @@
-// A CSheet on a recording window, with lookups by topology string, for engine tests. The sheet
-// is created without being started: a test writes its bench (UseBench) and settings first and
-// then calls Start(). The window outlives the sheet; the sheet is shut down as the window
-// closes it (OnDestroy, then the destructor).
+// A CSheet on a recording window (or a test's own kind of it), as engine tests drive it:
+// start-up, loading a topology, choosing the execution option, running the programmer manager
+// while the library's events are handled, and lookups by topology string. The sheet is made
+// without being started: a test writes its bench (UseBench) and settings first and then calls
+// Start(). The window outlives the sheet; Close() shuts the sheet down as the window closes it
+// (OnDestroy, then the destructor), and the fixture does so when it goes.
 #pragma once
 
 #include "app/sheet.h"
@@ -10,26 +12,46 @@
 #include "tests/support/sim_bench.h"
 #include "topology/tcf_data.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <memory>
 
 namespace testsupport {
 
-class SheetFixture {
+// The record of a position by its topology string (null when none).
+CDeviceData* RecordAt(const CSheet& sheet, const QString& topology);
+// The tree item whose record has this topology string (null when none).
+TreeItem* ItemAt(CSheet& sheet, const QString& topology);
+// The topology node of a position (-1 when the store has none).
+int NodeAt(const QString& topology);
+// Texts of all tree items, depth first, each indented by two spaces per level.
+QStringList TreeLines(CSheet& sheet);
+
+// A sheet on `window`, made once the application object exists (the sheet registers its event
+// receiver with it).
+std::unique_ptr<CSheet> MakeTestSheet(ISheetWindow& window);
+
+// Steps of a run, each false when it failed or did not end within `timeoutMs`.
+inline constexpr int kRunTimeoutMs = 30000;
+// The execution option as its menu command chooses it; true when the execution page is in
+// front afterwards.
+bool ChooseOption(CSheet& sheet, bool once);
+// START, then the library's events until the end-of-run event was handled.
+bool RunToEnd(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
+bool WaitForEnd(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
+// STOP, then the events until the end-of-run event.
+bool StopAndWait(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
+
+template <typename Window = RecordingWindow> class BasicSheetFixture {
 public:
-    SheetFixture() {
-        EnsureCoreApplication();
-        sheet = std::make_unique<CSheet>(window);
-    }
-    ~SheetFixture() { Close(); }
-    SheetFixture(const SheetFixture&) = delete;
-    SheetFixture& operator=(const SheetFixture&) = delete;
+    BasicSheetFixture() : sheet(MakeTestSheet(window)) {}
+    ~BasicSheetFixture() { Close(); }
+    BasicSheetFixture(const BasicSheetFixture&) = delete;
+    BasicSheetFixture& operator=(const BasicSheetFixture&) = delete;
 
     bool Start() { return sheet->OnInitDialog(); }
-
     // The window closes: shut-down as the program does it.
     void Close() {
         if (sheet != nullptr) {
@@ -37,59 +59,36 @@ public:
             sheet.reset();
         }
     }
-
-    // The record of a position by its topology string (null when none).
-    CDeviceData* Record(const QString& topology) const {
-        for (const auto& controller : sheet->DeviceTable()) {
-            for (CDeviceData* record : controller) {
-                if (record != nullptr && record->GetInternalPortName() == topology) {
-                    return record;
-                }
-            }
-        }
-        return nullptr;
+    bool Load(const QString& tcf) {
+        return sheet->LoadTopologyFile(tcf) == CSheet::LoadResult::Loaded;
     }
 
-    // The tree item whose record has this topology string (null when none).
-    TreeItem* Item(const QString& topology) const {
-        for (TreeItem* item : sheet->GetTreeCtrl().AllItems()) {
-            if (item->Record() != nullptr && item->Record()->GetInternalPortName() == topology) {
-                return item;
-            }
-        }
-        return nullptr;
+    bool ChooseOption(bool once) { return testsupport::ChooseOption(*sheet, once); }
+    bool RunToEnd(int timeoutMs = kRunTimeoutMs) { return testsupport::RunToEnd(*sheet, timeoutMs); }
+    bool WaitForEnd(int timeoutMs = kRunTimeoutMs) {
+        return testsupport::WaitForEnd(*sheet, timeoutMs);
+    }
+    bool StopAndWait(int timeoutMs = kRunTimeoutMs) {
+        return testsupport::StopAndWait(*sheet, timeoutMs);
     }
 
-    // The topology node of a position (-1 when the store has none).
-    static int Node(const QString& topology) { return CTCFData::Instance().GetTcfItem(topology); }
+    CDeviceData* Record(const QString& topology) const { return RecordAt(*sheet, topology); }
+    TreeItem* Item(const QString& topology) const { return ItemAt(*sheet, topology); }
+    static int Node(const QString& topology) { return NodeAt(topology); }
+    QStringList TreeLines() const { return testsupport::TreeLines(*sheet); }
 
-    // Texts of all tree items, depth first, each indented by two spaces per level.
-    QStringList TreeLines() const {
-        QStringList lines;
-        for (const TreeItem* item : sheet->GetTreeCtrl().AllItems()) {
-            int depth = 0;
-            for (const TreeItem* p = item->Parent(); p != nullptr; p = p->Parent()) {
-                ++depth;
-            }
-            lines.push_back(QString(depth * 2, u' ') + item->Text());
-        }
-        return lines;
+    // Where the status lines stand now, and the lines added since.
+    std::size_t Mark() const { return window.status.size(); }
+    QStringList LinesSince(std::size_t mark) const { return window.StatusTextsSince(mark); }
+    // The lines since `mark` that contain `part`.
+    QStringList LinesWith(const QString& part, std::size_t mark = 0) const {
+        return LinesSince(mark).filter(part);
     }
 
-    RecordingWindow window;
+    Window window;
     std::unique_ptr<CSheet> sheet;
 };
 
-// Whole-file helpers for topology files and the like.
-inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using SheetFixture = BasicSheetFixture<>;
 
 } // namespace testsupport

@@ -64,7 +64,7 @@ TEST(PrivateProfileTest, ListsSectionNamesInFileOrder) {
 
 TEST(PrivateProfileTest, RefusedWriteLeavesTheFileAsItWas) {
     const QString file = SandboxPath(QStringLiteral("keep.ini"));
-    const std::string before = "[A]\nx=1\n";
+    const QByteArray before = "[A]\nx=1\n";
     WriteBytes(file, before);
     QString error;
     EXPECT_FALSE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("x"),

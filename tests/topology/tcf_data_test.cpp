@@ -160,19 +160,18 @@ TEST(TcfDataTest, OperationsOpenTheirTraceScopes) {
         {"LoadTopology", [&] { static_cast<void>(store.LoadTopology(file)); }},
     };
     for (const auto& [name, run] : operations) {
-        const std::size_t before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
+        const qsizetype before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
         run();
         const std::string added =
-            ReadBytes(QString::fromStdString(writer.FilePath())).substr(before);
+            ReadBytes(QString::fromStdString(writer.FilePath())).mid(before).toStdString();
         const std::string scope = std::string("CTCFData::") + name;
         EXPECT_NE(added.find(scope + "--->{"), std::string::npos) << name;
         EXPECT_NE(added.find("}//<---" + scope), std::string::npos) << name;
     }
-    const std::size_t before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
+    const qsizetype before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
     CTCFData::GetTopologyVersion(file);
     static_cast<void>(store.SaveSerialCurrent(file));
-    EXPECT_EQ(ReadBytes(QString::fromStdString(writer.FilePath())).substr(before).find("CTCFData"),
-              std::string::npos);
+    EXPECT_FALSE(ReadBytes(QString::fromStdString(writer.FilePath())).mid(before).contains("CTCFData"));
 }
 
 } // namespace

@@ -220,7 +220,7 @@ TEST(TcfLoadTest, LoadsTheNodesOfTheFile) {
     const QString file = SandboxPath(QStringLiteral("load.tcf"));
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(file, c.file);
+        WriteBytes(file, QByteArray::fromStdString(c.file));
         CTCFData store;
         QStringList repeated;
         EXPECT_EQ(store.LoadTopology(file, &repeated), c.loaded);

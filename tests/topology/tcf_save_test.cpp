@@ -63,7 +63,7 @@ std::vector<std::string> SectionKeys(const std::string& bytes, const std::string
     return keys;
 }
 
-const std::string kExampleFile = "[Header]\r\n"
+const QByteArray kExampleFile = "[Header]\r\n"
                                  "Count=2\r\n"
                                  "Version=2.0\r\n"
                                  "[1-1]\r\n"
@@ -123,7 +123,7 @@ TEST(TcfSaveTest, KeySetDependsOnTheKindOfNode) {
     }
     const QString file = SandboxPath(QStringLiteral("keys.tcf"));
     ASSERT_TRUE(store.SaveTopology(file, kVersion));
-    const std::string bytes = ReadBytes(file);
+    const std::string bytes = ReadBytes(file).toStdString();
     for (int i = 0; i < store.Count(); ++i) {
         EXPECT_EQ(SectionKeys(bytes, "1-" + std::to_string(i + 1)), cases[i].keys) << i;
     }
@@ -378,7 +378,7 @@ TEST(TcfSaveTest, SavesReplaceTheFileInOneStep) {
 }
 
 TEST(TcfSaveTest, SerialWriteBackChangesOnlyCounterLines) {
-    const std::string before = "; bench A\n"
+    const QByteArray before = "; bench A\n"
                                "[Header]\nCount=3\nVersion=2.0\n\n"
                                "[1-1]\nUINAME=Top\nISHUB=1\nSERTYPE=1\nSERALPHA=A\n"
                                "SERSTART=0001\nSERMAX=00FF\nSERINC=1\n serCurrent = 0005 \n"
@@ -386,7 +386,7 @@ TEST(TcfSaveTest, SerialWriteBackChangesOnlyCounterLines) {
                                "[1-2]\nISHUB=1\nSERTYPE=0\nSERCURRENT=keep\nNOTE=Caf\xE9\n\n"
                                "[1-3]\nISHUB=1\nSERTYPE=2\nSERSTART=10\nSERMAX=99\n\n"
                                "[1-5]\nISHUB=0\nSERTYPE=1\nSERCURRENT=7";
-    const std::string after = "; bench A\n"
+    const QByteArray after = "; bench A\n"
                               "[Header]\nCount=3\nVersion=2.0\n\n"
                               "[1-1]\nUINAME=Top\nISHUB=1\nSERTYPE=1\nSERALPHA=A\n"
                               "SERSTART=0001\nSERMAX=00FF\nSERINC=1\n serCurrent = 0006\n"
@@ -446,8 +446,8 @@ TEST(TcfSaveTest, SerialWriteBackRefusesALineBreak) {
 }
 
 // The file's counter section stands in for what another copy of the tool stored meanwhile.
-std::string CounterFile(const std::string& section, const std::string& start,
-                        const std::string& current) {
+QByteArray CounterFile(const QByteArray& section, const QByteArray& start,
+                       const QByteArray& current) {
     return "[Header]\r\nCount=1\r\nVersion=2.0\r\n[" + section +
            "]\r\nUINAME=\r\nISHUB=1\r\nPTYPE=0\r\nMEMTYPE=3\r\nVERIFY=0\r\nDOPROGRAM=1\r\n"
            "BCFGFILE=\r\nSERTYPE=2\r\nSERALPHA=KZ\r\nSERSTART=" +
@@ -456,7 +456,7 @@ std::string CounterFile(const std::string& section, const std::string& start,
 
 TEST(TcfSaveTest, SectionsAreAddressedByTheBytesTheyWereReadUnder) {
     // "\xff" is no UTF-8: a name rebuilt from the decoded text would be another section.
-    const std::string section = "1-\xff-1";
+    const QByteArray section = "1-\xff-1";
     const QString file = SandboxPath(QStringLiteral("bytes.tcf"));
     WriteBytes(file, CounterFile(section, "0001", "0005"));
     CTCFData store;

@@ -1,38 +1,17 @@
-// File helpers for the topology tests. Every test process runs in a sandbox folder of its
-// own, so plain relative names are private to the test.
+// File helpers for the topology tests: the shared ones of the test support library, and the
+// look at a folder after a failed write.
 #pragma once
 
-#include <QByteArray>
+#include "tests/support/files.h"
+#include "tests/support/qt_print.h"
+
 #include <QDir>
-#include <QFile>
 #include <QString>
+#include <QStringList>
 
-#include <ostream>
-#include <string>
-
-// Readable QString values in assertion messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-
-inline QString SandboxPath(const QString& name) {
-    return QDir::current().absoluteFilePath(name);
-}
-
-inline std::string ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<unreadable>";
-    }
-    return file.readAll().toStdString();
-}
-
-inline void WriteBytes(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
-}
+using testsupport::ReadBytes;
+using testsupport::SandboxPath;
+using testsupport::WriteBytes;
 
 // Names of the entries in a folder, to see that a failed write left no temporary file. The
 // lock file a topology file keeps beside itself is no leftover.

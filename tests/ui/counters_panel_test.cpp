@@ -2,10 +2,11 @@
 // stands and follows it when the window grows, counts a run's boards as their results arrive
 // (against a hand count), starts from today's record, says so when there is no record, and
 // exports the record through the date range and save dialogs.
-#include "../pages/qt_print.h"
 #include "app/settings_store.h"
 #include "ledger/record_csv.h"
-#include "tests/support/bench_json.h"
+#include "pages/programmer_page_model.h"
+#include "tests/support/bench_builder.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/topology_file.h"
 #include "ui/counters_panel.h"
 #include "ui/date_range_dialog.h"
@@ -39,9 +40,9 @@ QString UsePassingAndFailingHub(int failingMs) {
         return QString();
     }
     const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
-    TopologyNode h1 = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, 0, cfg, true, true);
+    TopologyNode h1 = TopologyNode::Hub(u"1-1-1"_s, u"H1"_s, kMemorySpiPartialCfg, cfg, true, true);
     h1.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
-    TopologyNode h2 = TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, 0, cfg, true, true);
+    TopologyNode h2 = TopologyNode::Hub(u"1-1-2"_s, u"H2"_s, kMemorySpiPartialCfg, cfg, true, true);
     h2.Scheme(false, u"SEC"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     const QString tcf = QDir::current().absoluteFilePath(u"counted.tcf"_s);
     return WriteTopologyFile(tcf, {TopologyNode::Controller(u"1-1"_s), h1, h2}) ? tcf : QString();
@@ -70,7 +71,9 @@ QStringList Shown(const WindowBench& bench, const QString& column) {
 }
 
 void Start(const WindowBench& bench) {
-    QTest::mouseClick(bench.programmer().ControlAs<QAbstractButton>(1025), Qt::LeftButton);
+    QTest::mouseClick(
+        bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
+        Qt::LeftButton);
     ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
 }
 
@@ -89,7 +92,7 @@ TEST(CountersPanel, FitsTheSettingsGroupsPlaceAndFollowsItWhenTheWindowGrows) {
     bench.ClickTab(kProgrammerPage);
     CProgrammerPage& page = bench.programmer();
     CountersPanel& panel = Panel(bench);
-    QWidget* settings = page.Control(1003);
+    QWidget* settings = page.Control(ProgrammerPageModel::kSettingsGroup);
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isHidden()) << "the settings group stays hidden";
     EXPECT_EQ(settings->geometry(), page.ToPixels(377, 44, 217, 85));
@@ -114,7 +117,8 @@ TEST(CountersPanel, FitsTheSettingsGroupsPlaceAndFollowsItWhenTheWindowGrows) {
         }
         EXPECT_GE(button->width(), button->sizeHint().width());
         // Between "Topology in Use" and "Program Status Update".
-        for (const int id : {1030, 1020, 1021}) {
+        for (const int id : {ProgrammerPageModel::kTopologyFileBox,
+                             ProgrammerPageModel::kStatusLabel, ProgrammerPageModel::kStatusBox}) {
             EXPECT_FALSE(panel.geometry().intersects(page.Control(id)->geometry())) << id;
         }
         EXPECT_FALSE(panel.geometry().intersects(page.TreeFrame()));

@@ -2,8 +2,9 @@
 // "Quit Tool?" box is open over it: the box's event loop keeps the tree's colours and
 // markers, the status lines and the preparation of arriving boards going, and Enter answers
 // No, so the line keeps running.
-#include "tests/support/bench_json.h"
-#include "tests/support/sheet_session.h"
+#include "pages/programmer_page_model.h"
+#include "tests/support/bench_builder.h"
+#include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
 #include "ui/velmora_tree_delegate.h"
 #include "window_bench.h"
@@ -39,8 +40,8 @@ QString UseSwappingSocket() {
         return QString();
     }
     const QString tcf = QDir::current().absoluteFilePath(u"socket.tcf"_s);
-    TopologyNode hub =
-        TopologyNode::Hub(u"1-1-1"_s, u"Socket"_s, 0, CopyExampleFile(u"fennel.cfg"_s), true, true);
+    TopologyNode hub = TopologyNode::Hub(u"1-1-1"_s, u"Socket"_s, kMemorySpiPartialCfg,
+                                         CopyExampleFile(u"fennel.cfg"_s), true, true);
     hub.Scheme(false, u"KDX"_s, u"0001"_s, u"9999"_s, u"0001"_s);
     return WriteTopologyFile(tcf, {TopologyNode::Controller(u"1-1"_s), hub}) ? tcf : QString();
 }
@@ -62,8 +63,12 @@ TEST(LiveWindow, AnOpenQuitBoxKeepsTheRunningLineLive) {
     OperatorDialogs::SetNextFile(tcf);
     bench.window->CommandAction(MainWindow::kTopologyLoad)->trigger();
     bench.ClickTab(kProgrammerPage);
-    QTest::mouseClick(bench.programmer().ControlAs<QAbstractButton>(1027), Qt::LeftButton);
-    QTest::mouseClick(bench.programmer().ControlAs<QAbstractButton>(1025), Qt::LeftButton);
+    QTest::mouseClick(
+        bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kRadioAutomated),
+        Qt::LeftButton);
+    QTest::mouseClick(
+        bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
+        Qt::LeftButton);
     ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
     const auto& status = bench.programmer().Model().Status();
     ASSERT_TRUE(

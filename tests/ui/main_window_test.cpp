@@ -1,9 +1,11 @@
 // The main window: caption, menus and tabs, the page and close rules as the operator meets
 // them, Enter and Escape, the About box, the second instance, and one run of the example
 // topology through the real window.
-#include "../pages/qt_print.h"
 #include "app/single_instance.h"
+#include "pages/config_page_model.h"
+#include "pages/programmer_page_model.h"
 #include "pages/tree_colors.h"
+#include "tests/support/qt_print.h"
 #include "ui/about_dlg.h"
 #include "ui/velmora_tree_delegate.h"
 #include "ui/zephran_app.h"
@@ -79,7 +81,8 @@ TEST(MainWindow, TabClicksAskTheSheetAndTheExecutionPageNeedsASavedTopology) {
     EXPECT_EQ(bench.tree().geometry(), bench.programmer().TreeFrame());
     EXPECT_FALSE(w.Menu(MainWindow::kTopologyMenu)->menuAction()->isEnabled());
     EXPECT_TRUE(w.Menu(MainWindow::kExecutionOptionsMenu)->menuAction()->isEnabled());
-    auto* file = bench.programmer().ControlAs<QPlainTextEdit>(1030);
+    auto* file =
+        bench.programmer().ControlAs<QPlainTextEdit>(ProgrammerPageModel::kTopologyFileBox);
     EXPECT_EQ(file->toPlainText(), path);
 
     bench.ClickTab(kConfigPage);
@@ -102,18 +105,25 @@ TEST(MainWindow, ExecutionOptionCommandsNeedASavedTopologyAndMoveToTheExecutionP
     EXPECT_FALSE(w.CommandAction(MainWindow::kExecuteOnce)->isChecked());
     EXPECT_TRUE(w.CommandAction(MainWindow::kAutomatedExecution)->isChecked());
     EXPECT_EQ(w.Tabs().currentIndex(), 1);
-    EXPECT_TRUE(bench.programmer().ControlAs<QAbstractButton>(1027)->isChecked());
-    EXPECT_FALSE(bench.programmer().ControlAs<QAbstractButton>(1026)->isChecked());
+    EXPECT_TRUE(bench.programmer()
+                    .ControlAs<QAbstractButton>(ProgrammerPageModel::kRadioAutomated)
+                    ->isChecked());
+    EXPECT_FALSE(bench.programmer()
+                     .ControlAs<QAbstractButton>(ProgrammerPageModel::kRadioOnce)
+                     ->isChecked());
 
     // The radio button changes the marks back.
-    QTest::mouseClick(bench.programmer().ControlAs<QAbstractButton>(1026), Qt::LeftButton);
+    QTest::mouseClick(
+        bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kRadioOnce),
+        Qt::LeftButton);
     EXPECT_TRUE(w.CommandAction(MainWindow::kExecuteOnce)->isChecked());
     EXPECT_TRUE(bench.sheet().IsExecuteOnce());
 }
 
 TEST(MainWindow, EnterAndEscapeNeverCloseIt) {
     WindowBench bench;
-    for (QWidget* target : {static_cast<QWidget*>(bench.window.get()), bench.config().Control(1021),
+    for (QWidget* target : {static_cast<QWidget*>(bench.window.get()),
+                            bench.config().Control(ConfigPageModel::kPrefixEdit),
                             static_cast<QWidget*>(&bench.tree())}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(target, key);
@@ -130,7 +140,9 @@ TEST(MainWindow, ClosingAsksOnlyWhileARunIsActive) {
         WindowBench bench;
         bench.LoadExample();
         bench.ClickTab(kProgrammerPage);
-        QTest::mouseClick(bench.programmer().ControlAs<QAbstractButton>(1025), Qt::LeftButton);
+        QTest::mouseClick(
+            bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
+            Qt::LeftButton);
         ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
 
         OperatorDialogs::ResetTestHook();
@@ -159,8 +171,8 @@ TEST(MainWindow, StopHidesBothButtonsUntilTheRunHasEnded) {
     WindowBench bench;
     bench.LoadExample();
     bench.ClickTab(kProgrammerPage);
-    auto* start = bench.programmer().ControlAs<QAbstractButton>(1025);
-    auto* stop = bench.programmer().ControlAs<QAbstractButton>(1023);
+    auto* start = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton);
+    auto* stop = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStopButton);
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
     EXPECT_FALSE(start->isVisible());
@@ -211,8 +223,8 @@ TEST(MainWindow, ProgramsTheExampleTopologyOnce) {
     bench.ClickTab(kProgrammerPage);
     ASSERT_EQ(bench.window->Tabs().currentIndex(), 1);
 
-    auto* start = bench.programmer().ControlAs<QAbstractButton>(1025);
-    auto* stop = bench.programmer().ControlAs<QAbstractButton>(1023);
+    auto* start = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton);
+    auto* stop = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStopButton);
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(bench.sheet().LastRun().started);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().LastRun().ended; }, 30000));

@@ -1,9 +1,10 @@
 // The pages' widgets: every control of the templates at its place under its id, the widgets
 // showing their model's state, operator actions reaching the node, the edits' input rules,
 // the status boxes' bound, the Dump OTP button and the painted legends.
-#include "../pages/qt_print.h"
 #include "app/command_line.h"
+#include "pages/config_page_model.h"
 #include "pages/dialog_units.h"
+#include "tests/support/qt_print.h"
 #include "ui/status_box.h"
 #include "window_bench.h"
 
@@ -77,11 +78,11 @@ TEST(PageWidgets, EveryControlSitsAtItsTemplatePlaceUnderItsId) {
             }
         }
     }
-    auto* prefix = bench.config().ControlAs<QLineEdit>(1021);
+    auto* prefix = bench.config().ControlAs<QLineEdit>(ConfigPageModel::kPrefixEdit);
     EXPECT_EQ(prefix->maxLength(), 4);
-    EXPECT_EQ(bench.config().ControlAs<QLineEdit>(1025)->maxLength(), 2);
-    EXPECT_EQ(bench.config().ControlAs<QLineEdit>(1022)->maxLength(), 31);
-    EXPECT_TRUE(bench.config().ControlAs<QLineEdit>(1020)->isReadOnly());
+    EXPECT_EQ(bench.config().ControlAs<QLineEdit>(ConfigPageModel::kIncrementEdit)->maxLength(), 2);
+    EXPECT_EQ(bench.config().ControlAs<QLineEdit>(ConfigPageModel::kStartEdit)->maxLength(), 31);
+    EXPECT_TRUE(bench.config().ControlAs<QLineEdit>(ConfigPageModel::kFileBox)->isReadOnly());
 }
 
 TEST(PageWidgets, ShowTheModelsStateAndForwardTheOperatorsActions) {
@@ -96,48 +97,55 @@ TEST(PageWidgets, ShowTheModelsStateAndForwardTheOperatorsActions) {
                       bench.tree().visualRect(bench.Index(QStringLiteral("1-2-3"))).center());
     ASSERT_EQ(bench.sheet().SelectedDevice(), bench.Item(QStringLiteral("1-2-3"))->Record());
     ExpectWidgetsShow(page, page.Model().Controls());
-    EXPECT_EQ(page.ControlAs<QGroupBox>(1003)->title(),
+    EXPECT_EQ(page.ControlAs<QGroupBox>(ConfigPageModel::kSettingsGroup)->title(),
               QStringLiteral("Configuration Settings:     Fennel     "));
-    EXPECT_EQ(page.ControlAs<QLineEdit>(1051)->text(), QStringLiteral("HX00FE"));
-    EXPECT_TRUE(page.ControlAs<QPushButton>(1048)->isEnabled());
-    EXPECT_FALSE(page.ControlAs<QPushButton>(1049)->isEnabled());
+    EXPECT_EQ(page.ControlAs<QLineEdit>(ConfigPageModel::kCurrentBox)->text(),
+              QStringLiteral("HX00FE"));
+    EXPECT_TRUE(page.ControlAs<QPushButton>(ConfigPageModel::kResetButton)->isEnabled());
+    EXPECT_FALSE(page.ControlAs<QPushButton>(ConfigPageModel::kSetButton)->isEnabled());
 
     // Verify Image off: written through, the topology is no longer saved.
     TcfItem& node =
         CTCFData::Instance().Item(bench.Item(QStringLiteral("1-2-3"))->Record()->GetTCFIndex());
     ASSERT_TRUE(node.verify);
-    QTest::mouseClick(page.ControlAs<QCheckBox>(1012), Qt::LeftButton);
+    QTest::mouseClick(page.ControlAs<QCheckBox>(ConfigPageModel::kVerifyCheck), Qt::LeftButton);
     EXPECT_FALSE(node.verify);
     EXPECT_FALSE(bench.sheet().IsTopologySaved());
 
     // Reset (answered OK), then a new decimal scheme typed and Set.
-    QTest::mouseClick(page.ControlAs<QPushButton>(1048), Qt::LeftButton);
+    QTest::mouseClick(page.ControlAs<QPushButton>(ConfigPageModel::kResetButton), Qt::LeftButton);
     EXPECT_FALSE(node.serialParamsSet);
-    Q_EMIT page.ControlAs<QComboBox>(1041)->activated(2);
+    Q_EMIT page.ControlAs<QComboBox>(ConfigPageModel::kSerialTypeList)->activated(2);
     EXPECT_EQ(node.serialType, 2);
-    QTest::keyClicks(page.ControlAs<QLineEdit>(1021), QStringLiteral("abcde"));
-    QTest::keyClicks(page.ControlAs<QLineEdit>(1022), QStringLiteral("10"));
-    QTest::keyClicks(page.ControlAs<QLineEdit>(1023), QStringLiteral("99"));
-    page.ControlAs<QLineEdit>(1025)->clear();
-    QTest::keyClicks(page.ControlAs<QLineEdit>(1025), QStringLiteral("x5y"));
-    EXPECT_EQ(page.ControlAs<QLineEdit>(1021)->text(), QStringLiteral("ABCD"));
-    EXPECT_EQ(page.ControlAs<QLineEdit>(1025)->text(), QStringLiteral("5"));
-    EXPECT_EQ(page.Model().Controls().At(1021).text, QStringLiteral("ABCD"));
-    QTest::mouseClick(page.ControlAs<QPushButton>(1049), Qt::LeftButton);
+    QTest::keyClicks(page.ControlAs<QLineEdit>(ConfigPageModel::kPrefixEdit),
+                     QStringLiteral("abcde"));
+    QTest::keyClicks(page.ControlAs<QLineEdit>(ConfigPageModel::kStartEdit), QStringLiteral("10"));
+    QTest::keyClicks(page.ControlAs<QLineEdit>(ConfigPageModel::kMaxEdit), QStringLiteral("99"));
+    page.ControlAs<QLineEdit>(ConfigPageModel::kIncrementEdit)->clear();
+    QTest::keyClicks(page.ControlAs<QLineEdit>(ConfigPageModel::kIncrementEdit),
+                     QStringLiteral("x5y"));
+    EXPECT_EQ(page.ControlAs<QLineEdit>(ConfigPageModel::kPrefixEdit)->text(),
+              QStringLiteral("ABCD"));
+    EXPECT_EQ(page.ControlAs<QLineEdit>(ConfigPageModel::kIncrementEdit)->text(),
+              QStringLiteral("5"));
+    EXPECT_EQ(page.Model().Controls().At(ConfigPageModel::kPrefixEdit).text,
+              QStringLiteral("ABCD"));
+    QTest::mouseClick(page.ControlAs<QPushButton>(ConfigPageModel::kSetButton), Qt::LeftButton);
     EXPECT_TRUE(node.serialParamsSet);
     EXPECT_EQ(node.serialAlpha, QStringLiteral("ABCD"));
     EXPECT_EQ(node.serialStart, QStringLiteral("10"));
     EXPECT_EQ(node.serialIncrement, 5);
-    EXPECT_EQ(page.ControlAs<QLineEdit>(1051)->text(), QStringLiteral("ABCD10"));
+    EXPECT_EQ(page.ControlAs<QLineEdit>(ConfigPageModel::kCurrentBox)->text(),
+              QStringLiteral("ABCD10"));
 
     // Memory type "SPI" (position 2 of the Fennel list), then a file from the browse dialog.
-    Q_EMIT page.ControlAs<QComboBox>(1005)->activated(2);
-    EXPECT_EQ(node.memoryType, 2);
-    QTest::mouseClick(page.ControlAs<QCheckBox>(1024), Qt::LeftButton);
+    Q_EMIT page.ControlAs<QComboBox>(ConfigPageModel::kMemoryList)->activated(2);
+    EXPECT_EQ(node.memoryType, kMemorySpi);
+    QTest::mouseClick(page.ControlAs<QCheckBox>(ConfigPageModel::kProgramCheck), Qt::LeftButton);
     EXPECT_TRUE(node.programRequired);
     const QString image = QDir::current().absoluteFilePath(QStringLiteral("firmware.bin"));
     OperatorDialogs::SetNextFile(image);
-    QTest::mouseClick(page.ControlAs<QPushButton>(1015), Qt::LeftButton);
+    QTest::mouseClick(page.ControlAs<QPushButton>(ConfigPageModel::kBrowseButton), Qt::LeftButton);
     EXPECT_EQ(OperatorDialogs::FileRequests().back().filters,
               QStringList({QStringLiteral("Binary File (*.bin)")}));
     EXPECT_EQ(node.configFile, image);
@@ -145,9 +153,9 @@ TEST(PageWidgets, ShowTheModelsStateAndForwardTheOperatorsActions) {
     ExpectWidgetsShow(page, page.Model().Controls());
 
     // Part number "Not Recognized": only the part number stays usable.
-    Q_EMIT page.ControlAs<QComboBox>(1054)->activated(2);
+    Q_EMIT page.ControlAs<QComboBox>(ConfigPageModel::kPartList)->activated(2);
     EXPECT_EQ(node.partType, 2);
-    EXPECT_FALSE(page.ControlAs<QComboBox>(1005)->isEnabled());
+    EXPECT_FALSE(page.ControlAs<QComboBox>(ConfigPageModel::kMemoryList)->isEnabled());
     ExpectWidgetsShow(page, page.Model().Controls());
 }
 
@@ -172,13 +180,13 @@ TEST(PageWidgets, StatusBoxesStayBounded) {
 
 TEST(PageWidgets, DumpOtpButtonIsHiddenWithoutTheOption) {
     WindowBench bench;
-    EXPECT_TRUE(bench.config().Control(1067)->isHidden());
+    EXPECT_TRUE(bench.config().Control(ConfigPageModel::kDumpOtpButton)->isHidden());
 }
 
 TEST(PageWidgets, DumpOtpButtonWithTheOptionDumpsEveryHub) {
     commandline::SetOtpDumpFlag(true);
     WindowBench bench;
-    auto* dump = bench.config().ControlAs<QPushButton>(1067);
+    auto* dump = bench.config().ControlAs<QPushButton>(ConfigPageModel::kDumpOtpButton);
     ASSERT_TRUE(dump->isVisible());
     QTest::mouseClick(dump, Qt::LeftButton);
     const QString text = bench.config().Model().Status().Text();

@@ -1,6 +1,6 @@
 // The tree view: colours and markers painted per drawing mode, the selected item's box,
 // double clicks and label editing.
-#include "../pages/qt_print.h"
+#include "tests/support/qt_print.h"
 #include "ui/velmora_tree_delegate.h"
 #include "window_bench.h"
 

@@ -4,6 +4,7 @@
 
 #include "app/sheet.h"
 #include "hub/device_data.h"
+#include "tests/support/sheet_fixture.h"
 #include "tests/support/sim_bench.h"
 #include "topology/tcf_data.h"
 #include "ui/config_page.h"
@@ -73,12 +74,7 @@ public:
     CProgrammerPage& programmer() const { return window->ProgrammerPage(); }
 
     TreeItem* Item(const QString& topology) const {
-        for (TreeItem* item : sheet().GetTreeCtrl().AllItems()) {
-            if (item->Record() != nullptr && item->Record()->GetInternalPortName() == topology) {
-                return item;
-            }
-        }
-        return nullptr;
+        return testsupport::ItemAt(sheet(), topology);
     }
     QModelIndex Index(const QString& topology) const {
         return sheet().GetTreeCtrl().IndexOf(Item(topology));

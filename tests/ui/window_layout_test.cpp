@@ -3,8 +3,10 @@
 // nothing overlaps at the smallest size, the size and place are remembered, the status bar
 // names the topology file and unsaved changes, the legend texts keep apart and the file
 // dialogs open where the files are, large enough to read.
-#include "../pages/qt_print.h"
 #include "app/status_bar_text.h"
+#include "pages/config_page_model.h"
+#include "pages/programmer_page_model.h"
+#include "tests/support/qt_print.h"
 #include "window_bench.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +86,9 @@ TEST(WindowLayout, ARoomierWindowGivesTheRoomToTheTreeAndTheStatusBoxes) {
     EXPECT_EQ(OverlapsOf(config), QStringList());
 
     const QRect tree = config.TreeFrame();
-    const QRect box = config.Control(1016)->geometry();
-    const QRect settings = config.Control(1003)->geometry();
-    const QRect partList = config.Control(1054)->geometry();
+    const QRect box = config.Control(ConfigPageModel::kStatusBox)->geometry();
+    const QRect settings = config.Control(ConfigPageModel::kSettingsGroup)->geometry();
+    const QRect partList = config.Control(ConfigPageModel::kPartList)->geometry();
     const QRect legendText =
         LabelWithText(config, QStringLiteral("New to Topology - Unconfigured"))->geometry();
     w.resize(w.size() + kGrowth);
@@ -98,10 +100,12 @@ TEST(WindowLayout, ARoomierWindowGivesTheRoomToTheTreeAndTheStatusBoxes) {
     const int treeGrowth = kGrowth.height() - kGrowth.height() / 3;
     EXPECT_EQ(config.TreeFrame(), tree.adjusted(0, 0, kGrowth.width(), treeGrowth));
     EXPECT_EQ(bench.tree().geometry(), config.TreeFrame());
-    EXPECT_EQ(config.Control(1016)->geometry(),
+    EXPECT_EQ(config.Control(ConfigPageModel::kStatusBox)->geometry(),
               box.adjusted(0, treeGrowth, kGrowth.width(), kGrowth.height()));
-    EXPECT_EQ(config.Control(1003)->geometry(), settings.translated(kGrowth.width(), 0));
-    EXPECT_EQ(config.Control(1054)->geometry(), partList.translated(kGrowth.width(), 0));
+    EXPECT_EQ(config.Control(ConfigPageModel::kSettingsGroup)->geometry(),
+              settings.translated(kGrowth.width(), 0));
+    EXPECT_EQ(config.Control(ConfigPageModel::kPartList)->geometry(),
+              partList.translated(kGrowth.width(), 0));
     EXPECT_EQ(LabelWithText(config, QStringLiteral("New to Topology - Unconfigured"))->geometry(),
               legendText.translated(0, treeGrowth));
     EXPECT_EQ(OverlapsOf(config), QStringList());
@@ -111,18 +115,19 @@ TEST(WindowLayout, ARoomierWindowGivesTheRoomToTheTreeAndTheStatusBoxes) {
     w.resize(w.size() - kGrowth);
     bench.ClickTab(kProgrammerPage);
     const QRect runTree = programmer.TreeFrame();
-    const QRect runBox = programmer.Control(1021)->geometry();
-    const QRect start = programmer.Control(1025)->geometry();
-    const QRect file = programmer.Control(1030)->geometry();
+    const QRect runBox = programmer.Control(ProgrammerPageModel::kStatusBox)->geometry();
+    const QRect start = programmer.Control(ProgrammerPageModel::kStartButton)->geometry();
+    const QRect file = programmer.Control(ProgrammerPageModel::kTopologyFileBox)->geometry();
     w.resize(w.size() + kGrowth);
     QApplication::processEvents();
     EXPECT_EQ(programmer.TreeFrame(), runTree.adjusted(0, 0, kGrowth.width(), kGrowth.height()));
     EXPECT_EQ(bench.tree().geometry(), programmer.TreeFrame());
-    EXPECT_EQ(programmer.Control(1021)->geometry(),
+    EXPECT_EQ(programmer.Control(ProgrammerPageModel::kStatusBox)->geometry(),
               runBox.translated(kGrowth.width(), 0).adjusted(0, 0, 0, kGrowth.height()));
-    EXPECT_EQ(programmer.Control(1025)->geometry(),
+    EXPECT_EQ(programmer.Control(ProgrammerPageModel::kStartButton)->geometry(),
               start.translated(kGrowth.width(), kGrowth.height()));
-    EXPECT_EQ(programmer.Control(1030)->geometry(), file.translated(kGrowth.width(), 0));
+    EXPECT_EQ(programmer.Control(ProgrammerPageModel::kTopologyFileBox)->geometry(),
+              file.translated(kGrowth.width(), 0));
     EXPECT_EQ(OverlapsOf(programmer), QStringList());
 }
 
@@ -154,7 +159,8 @@ TEST(WindowLayout, StatusBarNamesTheTopologyFileAndUnsavedChanges) {
     // A change on the configuration page.
     QTest::mouseClick(bench.tree().viewport(), Qt::LeftButton, {},
                       bench.tree().visualRect(bench.Index(QStringLiteral("1-2-3"))).center());
-    QTest::mouseClick(bench.config().ControlAs<QCheckBox>(1012), Qt::LeftButton);
+    QTest::mouseClick(bench.config().ControlAs<QCheckBox>(ConfigPageModel::kVerifyCheck),
+                      Qt::LeftButton);
     ASSERT_FALSE(bench.sheet().IsTopologySaved());
     EXPECT_EQ(w.StatusBarTexts(), QStringList({QStringLiteral("topology file: ") + path,
                                                QStringLiteral("unsaved changes")}));

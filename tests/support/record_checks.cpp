@@ -1,22 +1,51 @@
-// Reading the production record back in tests, and holding it against the simulated bench's
-// own programming record.
-#pragma once
+#include "tests/support/record_checks.h"
 
+#include "hub/hub_abi.h"
 #include "ledger/production_record.h"
 #include "ledger/record_location.h"
-#include "tests/support/sim_bench.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QSet>
 
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace testsupport {
 
-// Every row of this sandbox's production record (yesterday to tomorrow, every bench).
-inline std::vector<RecordRow> RecordRows() {
+bool AcceptedSerial(const ProgrammingRecordLine& line) {
+    return (line.finalStatus == hubabi::kStatusProgrammed ||
+            line.finalStatus == hubabi::kStatusProgrammedAndVerified) &&
+           !line.serial.isEmpty();
+}
+
+QStringList RepeatedSerials(const std::vector<ProgrammingRecordLine>& lines) {
+    QSet<QString> seen;
+    QStringList repeated;
+    for (const ProgrammingRecordLine& line : lines) {
+        if (!AcceptedSerial(line)) {
+            continue;
+        }
+        if (seen.contains(line.serial)) {
+            repeated.push_back(line.serial);
+        }
+        seen.insert(line.serial);
+    }
+    return repeated;
+}
+
+QStringList AcceptedSerials(const std::vector<ProgrammingRecordLine>& lines) {
+    QStringList serials;
+    for (const ProgrammingRecordLine& line : lines) {
+        if (AcceptedSerial(line)) {
+            serials.push_back(line.serial);
+        }
+    }
+    return serials;
+}
+
+std::vector<RecordRow> RecordRows() {
     QString problem;
     const std::unique_ptr<ProductionRecord> record =
         ProductionRecord::OpenFile(recordlocation::RecordFile(), &problem);
@@ -34,10 +63,22 @@ inline std::vector<RecordRow> RecordRows() {
     return *rows;
 }
 
-// Every attempt the bench made has its row: the same board (UUID), serial and final status.
-// A row the tool could not settle (interrupted) matches by board and serial alone.
-inline void ExpectEveryBenchAttemptRecorded(const std::vector<ProgrammingRecordLine>& bench,
-                                            const std::vector<RecordRow>& rows) {
+namespace {
+
+std::string Describe(const std::vector<RecordRow>& rows) {
+    std::string text;
+    for (const RecordRow& row : rows) {
+        text += QString(row.attempt.uuid + u' ' + row.serial + u' ' + row.outcome + u' ' +
+                        QString::number(row.statusCode.value_or(-1)) + u'\n')
+                    .toStdString();
+    }
+    return text;
+}
+
+} // namespace
+
+void ExpectEveryBenchAttemptRecorded(const std::vector<ProgrammingRecordLine>& bench,
+                                     const std::vector<RecordRow>& rows) {
     for (const ProgrammingRecordLine& line : bench) {
         bool found = false;
         for (const RecordRow& row : rows) {
@@ -55,21 +96,11 @@ inline void ExpectEveryBenchAttemptRecorded(const std::vector<ProgrammingRecordL
         EXPECT_TRUE(found) << "no row for board " << line.uuid.toStdString() << " serial "
                            << line.serial.toStdString() << " status " << line.finalStatus
                            << "\nrecord:\n"
-                           <<
-            [&] {
-                std::string text;
-                for (const RecordRow& row : rows) {
-                    text += QString(row.attempt.uuid + u' ' + row.serial + u' ' + row.outcome +
-                                    u' ' + QString::number(row.statusCode.value_or(-1)) + u'\n')
-                                .toStdString();
-                }
-                return text;
-            }();
+                           << Describe(rows);
     }
 }
 
-// Serial numbers the record has as programmed on more than one row.
-inline QStringList SerialsProgrammedTwice(const std::vector<RecordRow>& rows) {
+QStringList SerialsProgrammedTwice(const std::vector<RecordRow>& rows) {
     QStringList seen;
     QStringList twice;
     for (const RecordRow& row : rows) {

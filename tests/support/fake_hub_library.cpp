@@ -1,6 +1,10 @@
-// A fake hub library for the loader tests: every export of the table as a trivial C call.
-// With FAKE_HUB_LACKS_SOME it lacks some of them, so a test can see missing exports found and
-// stood in for.
+// A fake hub library for the tests of loading and binding: every export of the table as a
+// trivial C call, with answers other than the tool's fallbacks so that a test can tell them
+// apart. Defines leave exports out:
+//   FAKE_HUB_LACKS_CREATE    CreateDeviceTreeUI (start-up cannot walk the tree)
+//   FAKE_HUB_LACKS_FINISHED  FinishedUsingDeviceTreeUI (likewise)
+//   FAKE_HUB_LACKS_OPTIONAL  the exports the binding stands in for when they are missing
+// tests/support/CMakeLists.txt builds the variants (tessaro_add_fake_hub).
 #include <cstdint>
 
 // The exports are declared nowhere else: that is the point of a fake.
@@ -8,10 +12,14 @@
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
+#ifndef FAKE_HUB_LACKS_CREATE
 FAKE_EXPORT void* CreateDeviceTreeUI() {
     return nullptr;
 }
+#endif
+#ifndef FAKE_HUB_LACKS_FINISHED
 FAKE_EXPORT void FinishedUsingDeviceTreeUI() {}
+#endif
 FAKE_EXPORT void RegisterNotificationCallback(void*) {}
 FAKE_EXPORT int32_t StopProgrammerManager() {
     return 0;
@@ -27,9 +35,7 @@ FAKE_EXPORT int32_t GetDeviceIndicesUI(const char16_t*, int32_t*, int32_t*) {
     return 0;
 }
 
-// What FAKE_HUB_LACKS_SOME leaves out.
-#ifndef FAKE_HUB_LACKS_SOME
-// Answers other than the tool's fallbacks, so a test can tell them apart.
+#ifndef FAKE_HUB_LACKS_OPTIONAL
 FAKE_EXPORT int32_t IsProgrammerManagerRunning() {
     return 1;
 }

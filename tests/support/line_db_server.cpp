@@ -1,0 +1,107 @@
+#include "tests/support/line_db_server.h"
+
+#include "app/line_database_uri.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace testsupport {
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+// Keeps the failure of `statement` in `error`.
+bool Check(const QSqlQuery& query, bool ok, const QString& statement, QString& error) {
+    if (!ok) {
+        error = statement + u": " + query.lastError().text();
+    }
+    return ok;
+}
+
+} // namespace
+
+QString PgThrowawayScript() {
+    return QStringLiteral(TESSARO_SOURCE_DIR "/scripts/pg-throwaway");
+}
+
+bool PgThrowaway(const QStringList& arguments, QString& out, QString& error) {
+    QProcess process;
+    process.start(PgThrowawayScript(), arguments);
+    const bool ok = process.waitForFinished(120000) &&
+                    process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    error = ok ? QString()
+               : u"pg-throwaway " + arguments.join(u' ') + u": " +
+                     QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return ok;
+}
+
+ThrowawayServer::ThrowawayServer(const QString& dir, bool fast) : dir_(QDir(dir).absolutePath()) {
+    QStringList arguments{QStringLiteral("start"), dir_};
+    if (fast) {
+        arguments.append(QStringLiteral("--fast"));
+    }
+    started_ = PgThrowaway(arguments, uri_, error_);
+}
+
+ThrowawayServer::~ThrowawayServer() {
+    Command(QStringLiteral("stop"));
+}
+
+qint64 ThrowawayServer::Pid() {
+    QString out;
+    return PgThrowaway({QStringLiteral("pid"), dir_}, out, error_) ? out.toLongLong() : 0;
+}
+
+bool ThrowawayServer::Command(const QString& command) {
+    QString out;
+    return PgThrowaway({command, dir_}, out, error_);
+}
+
+LineConnection::LineConnection(const QString& connectionString)
+    : name_(QStringLiteral("line-connection-%1").arg(connectionCounter.fetch_add(1))) {
+    database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    if (const auto settings = linedatabase::ParseConnectionString(connectionString, error_)) {
+        linedatabase::Configure(database_, *settings);
+        configured_ = true;
+    }
+}
+
+LineConnection::~LineConnection() {
+    database_.close();
+    database_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool LineConnection::Open() {
+    if (!configured_) {
+        return false;
+    }
+    if (database_.open()) {
+        return true;
+    }
+    error_ = database_.lastError().text();
+    return false;
+}
+
+bool LineConnection::Exec(const QString& statement) {
+    QSqlQuery query(database_);
+    return Check(query, query.exec(statement), statement, error_);
+}
+
+QVariant LineConnection::Value(const QString& statement) {
+    QSqlQuery query(database_);
+    return Check(query, query.exec(statement) && query.next(), statement, error_) ? query.value(0)
+                                                                                  : QVariant();
+}
+
+} // namespace testsupport
