@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -46,12 +47,17 @@ CountersPanel::CountersPanel(QWidget* parent)
     export_->setAutoDefault(false); // Enter never presses a button of the sheet
     connect(export_, &QPushButton::clicked, this, &CountersPanel::ExportRequested);
 
-    auto* layout = new QHBoxLayout(this);
+    // The numbers take the panel's width (three columns in line mode); the button sits below
+    // them on the right.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kLineSpacing, kMargin, kMargin);
-    layout->addWidget(numbers_, 0, Qt::AlignTop);
+    layout->setSpacing(kLineSpacing);
+    layout->addWidget(numbers_, 0, Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(noRecord_, 1);
-    layout->addStretch(0);
-    layout->addWidget(export_, 0, Qt::AlignBottom);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(export_);
+    layout->addLayout(buttonRow);
     ShowCounters(std::nullopt);
 }
 

@@ -15,12 +15,16 @@
 #include "ui/velmora_tree.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,18 +46,21 @@ public:
 
 } // namespace
 
-// A section of the status bar. A long path is shortened in its middle, where a folder name
-// matters least; the whole text is its tooltip.
+// A section of the status bar. The first one (the topology file) takes the room the others
+// leave, and a long path is shortened in its middle, where a folder name matters least; the
+// others are short and shown whole. The whole text is the tooltip.
 class MainWindow::StatusField : public QLabel {
 public:
-    explicit StatusField(QWidget* parent) : QLabel(parent) {
+    StatusField(QWidget* parent, bool takesTheRest) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(takesTheRest ? QSizePolicy::Ignored : QSizePolicy::Fixed,
+                      QSizePolicy::Preferred);
         setContentsMargins(kStatusFieldMargin, 0, kStatusFieldMargin, 0);
     }
     void SetFullText(const QString& text) {
         fullText_ = text;
         setToolTip(text);
+        updateGeometry(); // a field shown whole takes the width of its new text
         Elide();
     }
     const QString& FullText() const { return fullText_; }
@@ -65,8 +72,10 @@ protected:
     }
     QSize sizeHint() const override {
         const QMargins margins = contentsMargins();
-        return {fontMetrics().horizontalAdvance(fullText_) + margins.left() + margins.right() +
-                    2 * margin(),
+        // Rounded up: a width rounded down would elide the text it was measured for.
+        const int text =
+            static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText_)));
+        return {text + margins.left() + margins.right() + 2 * margin(),
                 QLabel::sizeHint().height()};
     }
 
@@ -234,10 +243,10 @@ void MainWindow::ShowStatusBar(const QStringList& fields) {
         statusFields_.pop_back();
     }
     while (statusFields_.size() < static_cast<std::size_t>(fields.size())) {
-        auto* field = new StatusField(statusBar());
+        const bool first = statusFields_.empty();
+        auto* field = new StatusField(statusBar(), first);
         field->setObjectName(QStringLiteral("statusField%1").arg(statusFields_.size()));
-        // The first field (the topology file) takes the room that is left.
-        statusBar()->addWidget(field, statusFields_.empty() ? 1 : 0);
+        statusBar()->addWidget(field, first ? 1 : 0);
         statusFields_.push_back(field);
     }
     for (std::size_t i = 0; i < statusFields_.size(); ++i) {

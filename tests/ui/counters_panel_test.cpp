@@ -133,6 +133,20 @@ TEST(CountersPanel, FitsTheSettingsGroupsPlaceAndFollowsItWhenTheWindowGrows) {
     ASSERT_EQ(page.size(), page.minimumSize() + growth);
     EXPECT_EQ(panel.geometry(), natural.translated(growth.width(), 0));
     expectFits("grown");
+
+    // In line mode a third column counts the whole line; it has room too, at either size.
+    ProductionCounters line;
+    line.run = {12, 1, 13};
+    line.today = {345, 12, 357};
+    line.recordName = u"bench@db.line:5432/line"_s;
+    line.lineToday = OutcomeCounts{12345, 678, 13023};
+    panel.ShowCounters(line);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel.findChild<QLabel*>(u"lineTodayPassed"_s)->isVisible());
+    expectFits("line mode, grown");
+    bench.window->resize(bench.window->size() - growth);
+    QApplication::processEvents();
+    expectFits("line mode, template size");
 }
 
 TEST(CountersPanel, CountsTheBoardsOfTheRunAndOfTheDayAsTheirResultsArrive) {

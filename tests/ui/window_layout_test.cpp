@@ -164,6 +164,15 @@ TEST(WindowLayout, StatusBarNamesTheTopologyFileAndUnsavedChanges) {
     ASSERT_FALSE(bench.sheet().IsTopologySaved());
     EXPECT_EQ(w.StatusBarTexts(), QStringList({QStringLiteral("topology file: ") + path,
                                                QStringLiteral("unsaved changes")}));
+    // Both are shown, the second whole, beside the first.
+    QApplication::processEvents();
+    const auto* fileField = w.statusBar()->findChild<QLabel*>(QStringLiteral("statusField0"));
+    const auto* unsavedField = w.statusBar()->findChild<QLabel*>(QStringLiteral("statusField1"));
+    ASSERT_NE(fileField, nullptr);
+    ASSERT_NE(unsavedField, nullptr);
+    EXPECT_TRUE(unsavedField->isVisible());
+    EXPECT_EQ(unsavedField->text(), QStringLiteral("unsaved changes"));
+    EXPECT_LT(fileField->geometry().right(), unsavedField->geometry().left());
 
     // Saved under another name.
     const QString other = QDir::current().absoluteFilePath(QStringLiteral("other.tcf"));
