@@ -36,14 +36,13 @@ std::vector<SchemeRange> TopologySchemes(bool sharedCounters) {
             continue;
         }
         const bool hex = node.serialType == kSerialSchemeHex;
-        const QString key = SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax,
-                                            node.serialIncrement, hex);
+        const QString key = SerialSchemeKey(node);
         if (sharedCounters && keys.contains(key)) {
             continue;
         }
         keys.insert(key);
-        schemes.push_back({node.topology, node.serialAlpha, hex, node.serialStart, node.serialMax,
-                           key});
+        schemes.push_back(
+            {node.topology, node.serialAlpha, hex, node.serialStart, node.serialMax, key});
     }
     return schemes;
 }
@@ -102,8 +101,8 @@ bool CSheet::CheckCountersBeforeStart() {
         lineSchemes = lineCounters_->LineSchemes(&problem);
     }
     if (!lineSchemes) {
-        return refuse(QString::fromLatin1(kLineUnreachable)
-                          .arg(lineCounters_->Describe(), problem));
+        return refuse(
+            QString::fromLatin1(kLineUnreachable).arg(lineCounters_->Describe(), problem));
     }
     for (const SchemeRange& mine : schemes) {
         for (const SchemeRange& theirs : *lineSchemes) {

@@ -23,6 +23,13 @@ struct SerialTaken {
     QString problem;    // kNotStored: why (names the store and the reason)
     // The production record's row the store wrote with the number, in the same transaction.
     std::optional<qint64> recordRow;
+
+    static SerialTaken NotStored(const QString& why) {
+        SerialTaken taken;
+        taken.code = kNotStored;
+        taken.problem = why;
+        return taken;
+    }
 };
 
 // What became of a number given back.

@@ -16,14 +16,8 @@
 
 namespace {
 
-QString SchemeOf(const TcfItem& node) {
-    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax, node.serialIncrement,
-                           node.serialType == kSerialSchemeHex);
-}
-
 QString QueryFailure(const QSqlQuery& query) {
-    const QString text = query.lastError().text().trimmed();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+    return SqlConnection::Failure(query.lastError());
 }
 
 } // namespace
@@ -38,10 +32,7 @@ QString LineCounterStore::Describe() const {
 }
 
 SerialTaken LineCounterStore::NotStored(const QString& problem) const {
-    SerialTaken taken;
-    taken.code = SerialTaken::kNotStored;
-    taken.problem = QStringLiteral("%1: %2").arg(Describe(), problem);
-    return taken;
+    return SerialTaken::NotStored(QStringLiteral("%1: %2").arg(Describe(), problem));
 }
 
 bool LineCounterStore::Reachable(QString* problem) {
@@ -127,7 +118,7 @@ SerialTaken LineCounterStore::Take(TcfItem& node, const RecordRow& reservation) 
     if (!connection_->Db(db, &problem)) {
         return NotStored(problem);
     }
-    const QString scheme = SchemeOf(node);
+    const QString scheme = SerialSchemeKey(node);
     const bool hex = node.serialType == kSerialSchemeHex;
     if (!EnsureCounter(db, node, scheme, &problem)) {
         return NotStored(problem);
@@ -218,7 +209,7 @@ GiveBackResult LineCounterStore::GiveBack(TcfItem& node, const SerialTaken& take
     query.prepare(QStringLiteral(
         "INSERT INTO serial_pool (scheme, value, given_back_utc, given_back_by) VALUES (:scheme, "
         ":value, :time, :bench) ON CONFLICT (scheme, value) DO NOTHING"));
-    query.bindValue(QStringLiteral(":scheme"), SchemeOf(node));
+    query.bindValue(QStringLiteral(":scheme"), SerialSchemeKey(node));
     query.bindValue(QStringLiteral(":value"), taken.value);
     query.bindValue(QStringLiteral(":time"), ProductionRecord::NowUtc());
     query.bindValue(QStringLiteral(":bench"), bench_);
@@ -244,7 +235,7 @@ bool LineCounterStore::WriteBack(QString* problem) {
         if (!node.isHub || !HasSerialScheme(node.serialType)) {
             continue;
         }
-        const QString scheme = SchemeOf(node);
+        const QString scheme = SerialSchemeKey(node);
         query.prepare(
             QStringLiteral("SELECT base_value, (SELECT CASE WHEN is_called THEN last_value + 1 "
                            "ELSE last_value END FROM %1) FROM serial_counters WHERE scheme = "

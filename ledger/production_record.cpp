@@ -24,10 +24,14 @@ constexpr const char* kColumns =
     "part_family, action, serial, scheme, serial_state, outcome, status_code, status_text, "
     "run_id, execution, process";
 
-QString BootId() {
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
-                                          : QString();
+// Read once: it names this boot for as long as the process runs.
+const QString& BootId() {
+    static const QString id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
+                                              : QString();
+    }();
+    return id;
 }
 
 // Whether the process named host/boot/pid may still be running: certainly not when it ran
@@ -116,9 +120,11 @@ bool ProductionRecord::Reachable(QString* problem) {
 }
 
 QString ProductionRecord::ThisProcess() {
-    return QStringLiteral("%1/%2/%3")
-        .arg(QSysInfo::machineHostName(), BootId())
-        .arg(static_cast<qint64>(::getpid()));
+    // Every row this process writes carries it: worked out once, not per row.
+    static const QString process = QStringLiteral("%1/%2/%3")
+                                       .arg(QSysInfo::machineHostName(), BootId())
+                                       .arg(static_cast<qint64>(::getpid()));
+    return process;
 }
 
 QString ProductionRecord::NowUtc() {

@@ -16,11 +16,6 @@ QString BoardKeyOf(const QString& devicePath) {
     return devicePath.toCaseFolded();
 }
 
-QString SchemeOf(const TcfItem& node) {
-    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax, node.serialIncrement,
-                           node.serialType == kSerialSchemeHex);
-}
-
 } // namespace
 
 SerialLedger::SerialLedger(CTCFData& store) : store_(store) {}
@@ -104,15 +99,18 @@ void SerialLedger::SettleRow(const Attempt& attempt, const QString& outcome,
     }
 }
 
+void SerialLedger::SettleSkipped(const Attempt& attempt) {
+    SettleRow(attempt, QString::fromLatin1(outcome::kSkipped),
+              attempt.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
+              std::nullopt, QString());
+}
+
 void SerialLedger::Open(const QString& devicePath, Attempt attempt) {
     const QString key = BoardKeyOf(devicePath);
     const auto earlier = open_.find(key);
     if (earlier != open_.end()) {
         // A board that never reported before it came again: its number is skipped.
-        SettleRow(earlier->second, QString::fromLatin1(outcome::kSkipped),
-                  earlier->second.hasSerial ? QString::fromLatin1(serialstate::kSkipped)
-                                            : QString(),
-                  std::nullopt, QString());
+        SettleSkipped(earlier->second);
     }
     open_[key] = std::move(attempt);
     if (inPreparation_) {
@@ -123,13 +121,10 @@ void SerialLedger::Open(const QString& devicePath, Attempt attempt) {
 SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
     CLogger log("SerialLedger::HandOut");
     if (counters_ == nullptr) {
-        SerialTaken none;
-        none.code = SerialTaken::kNotStored;
-        none.problem = QStringLiteral("no counter store is set");
-        return none;
+        return SerialTaken::NotStored(QStringLiteral("no counter store is set"));
     }
     const QString before = node.serialCurrent;
-    const QString scheme = SchemeOf(node);
+    const QString scheme = SerialSchemeKey(node);
     SerialTaken taken = counters_->Take(node, Reservation(attempt, QString(), scheme));
     if (taken.code == SERIAL_OK && taken.value != before) {
         log.Log(2, "%s : the stored counter is %s (it was %s here)", qUtf8Printable(node.topology),
@@ -232,17 +227,13 @@ void SerialLedger::Leave(const QString& devicePath) {
     if (it == open_.end()) {
         return;
     }
-    SettleRow(it->second, QString::fromLatin1(outcome::kSkipped),
-              it->second.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
-              std::nullopt, QString());
+    SettleSkipped(it->second);
     open_.erase(it);
 }
 
 bool SerialLedger::EndRun(QString* problem) {
     for (const auto& [key, attempt] : open_) {
-        SettleRow(attempt, QString::fromLatin1(outcome::kSkipped),
-                  attempt.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
-                  std::nullopt, QString());
+        SettleSkipped(attempt);
     }
     open_.clear();
     EndPreparation();

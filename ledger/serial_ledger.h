@@ -100,6 +100,8 @@ private:
     std::optional<qint64> ReserveRow(const RecordRow& row);
     void SettleRow(const Attempt& attempt, const QString& outcome, const QString& serialState,
                    std::optional<int> status, const QString& statusText);
+    // Never used: the board left, came again or the run ended before its final status.
+    void SettleSkipped(const Attempt& attempt);
     // The number goes back; the serial state the record gets for it.
     QString GiveBack(const Attempt& attempt, std::optional<GiveBackProblem>* problem);
     void RecordProblem(const QString& problem);

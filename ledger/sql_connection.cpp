@@ -19,12 +19,12 @@ QString UniqueName() {
     return QStringLiteral("tessaro-sql-%1").arg(next.fetch_add(1));
 }
 
-QString Failure(const QSqlError& error) {
+} // namespace
+
+QString SqlConnection::Failure(const QSqlError& error) {
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
-
-} // namespace
 
 SqlConnection::SqlConnection(QString name, QString description, bool line)
     : name_(std::move(name)), description_(std::move(description)), line_(line) {}

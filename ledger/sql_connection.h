@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
     // Counts the times Db() opened the connection: statements prepared on an earlier session
     // are gone with it and must be prepared again.
     quint64 Session() const { return session_; }
+
+    // A driver's error as the operator reads it; never empty.
+    static QString Failure(const QSqlError& error);
 
     // Statements that may run this long on the line database before the server ends them.
     static constexpr int kStatementTimeoutMs = 10000;

@@ -6,17 +6,6 @@
 
 #include <QDir>
 
-namespace {
-
-SerialTaken NotStored(const QString& problem) {
-    SerialTaken taken;
-    taken.code = SerialTaken::kNotStored;
-    taken.problem = problem;
-    return taken;
-}
-
-} // namespace
-
 TopologyCounterStore::TopologyCounterStore(QString topologyFile) : file_(std::move(topologyFile)) {}
 
 QString TopologyCounterStore::Describe() const {
@@ -25,17 +14,18 @@ QString TopologyCounterStore::Describe() const {
 
 SerialTaken TopologyCounterStore::Take(TcfItem& node, const RecordRow& /*reservation*/) {
     if (file_.isEmpty()) {
-        return NotStored(QStringLiteral("no topology file is in use"));
+        return SerialTaken::NotStored(QStringLiteral("no topology file is in use"));
     }
     // The counter as the file holds it now, under the file's lock: another copy of the tool
     // may hand out numbers from the same file.
     TopologyCounterFile counters(file_);
     if (!counters.IsOpen()) {
-        return NotStored(TcfWriteError::WriteFailed(counters.Problem()).Message(file_));
+        return SerialTaken::NotStored(
+            TcfWriteError::WriteFailed(counters.Problem()).Message(file_));
     }
     const std::optional<QString> stored = counters.StoredCounter(node);
     if (!stored) {
-        return NotStored(
+        return SerialTaken::NotStored(
             QStringLiteral("%1 holds no counter for %2").arg(Describe(), node.topology));
     }
     node.serialCurrent = *stored;
@@ -55,7 +45,7 @@ SerialTaken TopologyCounterStore::Take(TcfItem& node, const RecordRow& /*reserva
     TcfWriteError error;
     if (!counters.Store({&node}, &error)) {
         node.serialCurrent = taken.value;
-        return NotStored(error.Message(file_));
+        return SerialTaken::NotStored(error.Message(file_));
     }
     return taken;
 }

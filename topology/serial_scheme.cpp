@@ -1,5 +1,7 @@
 #include "topology/serial_scheme.h"
 
+#include "topology/tcf_item.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -239,6 +241,11 @@ QString SerialSchemeKey(const QString& alpha, const QString& start, const QStrin
                        QString::number(increment),
                        hex ? QStringLiteral("hex") : QStringLiteral("dec")}
         .join(u'|');
+}
+
+QString SerialSchemeKey(const TcfItem& node) {
+    return SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax, node.serialIncrement,
+                           node.serialType == kSerialSchemeHex);
 }
 
 bool IsCounterFurther(const QString& value, const QString& other) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+struct TcfItem;
+
 enum SerialResult : int {
     SERIAL_OK = 0,
     SERIAL_MAX_REACHED = 1,
@@ -48,6 +50,8 @@ bool IsCounterFurther(const QString& value, const QString& other);
 // Positions (and benches) with the same definition count one sequence.
 QString SerialSchemeKey(const QString& alpha, const QString& start, const QString& max,
                         int increment, bool hex);
+// The key of a node's scheme.
+QString SerialSchemeKey(const TcfItem& node);
 
 // Validates a scheme; the first failing test decides the code. A negative increment is
 // refused like 0 (only a hand-edited file can hold one).

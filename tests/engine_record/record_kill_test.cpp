@@ -24,16 +24,10 @@ namespace {
 // cannot be written.
 QString SwappingBench(int programmingMs) {
     SimBenchJson bench(1, programmingMs);
-    SimBoard board;
-    bench.Add(board);
-    for (int k = 1; k <= 300; ++k) {
-        SimBoard next;
-        next.board = k;
-        next.fault = k % 4 == 0 ? u"program"_s : u"none"_s;
-        bench.RemoveAt(k * 300 - 80, board);
-        bench.ArriveAt(k * 300, next);
-        board = next;
-    }
+    bench.AddSwapped(SimBoard(),
+                     {.count = 300, .everyMs = 300, .leaveEarlyMs = 80, .failing = [](int k) {
+                          return k % 4 == 0;
+                      }});
     return UseBench(bench.ToJson());
 }
 

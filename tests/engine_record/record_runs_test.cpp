@@ -114,16 +114,10 @@ TEST_F(RecordRunTest, OnceRunRecordsEveryAttemptAsTheBenchSawIt) {
 
 TEST_F(RecordRunTest, AutomatedRunWithSwapsRecordsEveryBoard) {
     SimBenchJson bench(1, 20);
-    SimBoard board;
-    bench.Add(board);
-    for (int k = 1; k <= 8; ++k) {
-        SimBoard next;
-        next.board = k;
-        next.fault = k % 3 == 0 ? u"program"_s : u"none"_s;
-        bench.RemoveAt(k * 300 - 100, board);
-        bench.ArriveAt(k * 300, next);
-        board = next;
-    }
+    bench.AddSwapped(SimBoard(),
+                     {.count = 8, .everyMs = 300, .leaveEarlyMs = 100, .failing = [](int k) {
+                          return k % 3 == 0;
+                      }});
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
                                 SchemeHub(u"1-1-1"_s, u"H1"_s, CopyExampleFile(u"fennel.cfg"_s))}));
     ASSERT_TRUE(S().ChooseOption(false));

@@ -19,16 +19,11 @@ protected:
     // One socket at 1-1-1 whose board is swapped every kSwapMs; the third board fails.
     bool StartSwappingRun() {
         SimBenchJson bench(1, 100);
-        std::vector<SimBoard> boards(kSwaps + 1);
-        for (int i = 0; i <= kSwaps; ++i) {
-            boards[static_cast<std::size_t>(i)].board = i;
-        }
-        boards[2].fault = u"program"_s;
-        bench.Add(boards[0]);
-        for (int i = 1; i <= kSwaps; ++i) {
-            bench.RemoveAt(kSwapMs * i - 100, boards[static_cast<std::size_t>(i - 1)]);
-            bench.ArriveAt(kSwapMs * i - 50, boards[static_cast<std::size_t>(i)]);
-        }
+        bench.AddSwapped(SimBoard(), {.count = kSwaps,
+                                      .everyMs = kSwapMs,
+                                      .leaveEarlyMs = 100,
+                                      .arriveEarlyMs = 50,
+                                      .failing = [](int k) { return k == 2; }});
         const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
         return StartOn(bench,
                        {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, cfg)}) &&

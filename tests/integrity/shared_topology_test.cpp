@@ -29,8 +29,8 @@ TEST(SharedTopologyTest, RepeatedSectionCostsNoSerialTwice) {
         const CliResult result = RunCli({u"program"_s, tcf});
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
-        EXPECT_TRUE(
-            result.OutLines().contains(u"Section [1-1-1] repeats an earlier section and was skipped"_s))
+        EXPECT_TRUE(result.OutLines().contains(
+            u"Section [1-1-1] repeats an earlier section and was skipped"_s))
             << result.out.toStdString();
     }
     EXPECT_EQ(AcceptedSerials(ReadProgrammingRecord()), (QStringList{u"KZ0001"_s, u"KZ0002"_s}));
@@ -41,21 +41,15 @@ TEST(SharedTopologyTest, RepeatedSectionCostsNoSerialTwice) {
 // different copies have different UUIDs.
 QByteArray SwappingBench(int copy, int swaps, int periodMs) {
     SimBenchJson bench(1, 10);
-    SimBoard board;
-    board.board = copy * 1000;
-    bench.Add(board);
-    for (int k = 1; k <= swaps; ++k) {
-        SimBoard next;
-        next.board = copy * 1000 + k;
-        bench.RemoveAt(k * periodMs - periodMs / 3, board);
-        bench.ArriveAt(k * periodMs, next);
-        board = next;
-    }
+    SimBoard first;
+    first.board = copy * 1000;
+    bench.AddSwapped(first, {.count = swaps, .everyMs = periodMs, .leaveEarlyMs = periodMs / 3});
     return bench.ToJson();
 }
 
 TEST(SharedTopologyTest, TwoCopiesOnOneFileNeverHandOutOneNumberTwice) {
-    const QString tcf = OneHubTopology(QDir::current().absoluteFilePath(u"shared"_s), u"line.tcf"_s);
+    const QString tcf =
+        OneHubTopology(QDir::current().absoluteFilePath(u"shared"_s), u"line.tcf"_s);
     ASSERT_FALSE(tcf.isEmpty());
     // Each copy has a working folder, temporary folder (so its own instance lock), settings and
     // simulated bench of its own; only the topology file is shared.

@@ -42,17 +42,12 @@ public:
         }
         // Position 1 gets a new board every `swapMs`; every fifth one cannot be written.
         SimBenchJson bench(1, 100);
-        SimBoard board;
-        board.board = number * 1000;
-        bench.Add(board);
-        for (int k = 1; k <= 200; ++k) {
-            SimBoard next;
-            next.board = number * 1000 + k;
-            next.fault = k % 5 == 4 ? u"program"_s : u"none"_s;
-            bench.RemoveAt(k * swapMs - swapMs / 4, board);
-            bench.ArriveAt(k * swapMs, next);
-            board = next;
-        }
+        SimBoard first;
+        first.board = number * 1000;
+        bench.AddSwapped(first, {.count = 200,
+                                 .everyMs = swapMs,
+                                 .leaveEarlyMs = swapMs / 4,
+                                 .failing = [](int k) { return k % 5 == 4; }});
         QFile file(home_.absoluteFilePath(u"bench.json"_s));
         if (file.open(QIODevice::WriteOnly)) {
             file.write(bench.ToJson());

@@ -98,14 +98,7 @@ TEST(RunnerRunReportTest, FinalStatusReportedTwiceCountsOnce) {
         SimBoard failing;
         failing.position = 2;
         failing.fault = u"program"_s;
-        bench.Add(board).Add(failing);
-        for (int k = 1; k <= c.swaps; ++k) {
-            SimBoard next = board;
-            next.board = k;
-            bench.RemoveAt(k * 300, board);
-            bench.ArriveAt(k * 300, next);
-            board = next;
-        }
+        bench.AddSwapped(board, {.count = c.swaps, .everyMs = 300}).Add(failing);
         ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
         const QString tcf =
             WriteTopology({SchemeHub(u"1-1-1"_s, u"KA"_s), SchemeHub(u"1-1-2"_s, u"KB"_s)});

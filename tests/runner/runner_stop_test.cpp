@@ -24,15 +24,8 @@ namespace {
 // earlier), `swaps` times, and the topology that programs it with a decimal scheme.
 QString SwappingBoardSetup(int swaps, int periodMs) {
     SimBenchJson bench(1, 10);
-    SimBoard board;
-    bench.Add(board);
-    for (int k = 1; k <= swaps; ++k) {
-        SimBoard next;
-        next.board = k;
-        bench.RemoveAt(k * periodMs - periodMs / 3, board);
-        bench.ArriveAt(k * periodMs, next);
-        board = next;
-    }
+    bench.AddSwapped(SimBoard(),
+                     {.count = swaps, .everyMs = periodMs, .leaveEarlyMs = periodMs / 3});
     if (UseBench(bench.ToJson()).isEmpty()) {
         return QString();
     }

@@ -121,6 +121,22 @@ SimBenchJson& SimBenchJson::ArriveAt(int atMs, const SimBoard& board) {
     return *this;
 }
 
+SimBenchJson& SimBenchJson::AddSwapped(const SimBoard& first, const BoardSwaps& swaps) {
+    Add(first);
+    SimBoard board = first;
+    for (int k = 1; k <= swaps.count; ++k) {
+        SimBoard next = first;
+        next.board = first.board + k;
+        if (swaps.failing && swaps.failing(k)) {
+            next.fault = QStringLiteral("program");
+        }
+        RemoveAt(k * swaps.everyMs - swaps.leaveEarlyMs, board);
+        ArriveAt(k * swaps.everyMs - swaps.arriveEarlyMs, next);
+        board = next;
+    }
+    return *this;
+}
+
 QByteArray SimBenchJson::ToJson() const {
     QJsonArray controllers;
     for (int c = 0; c < controllers_; ++c) {

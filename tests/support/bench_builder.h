@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -26,7 +27,7 @@ struct SimBoard {
     bool hub = true;
     QString vid = QStringLiteral("5A17");
     QString pid = QString::fromLatin1(kFennelPid);
-    int board = 0;                        // tells apart boards that share a position
+    int board = 0; // tells apart boards that share a position
     QString fault = QStringLiteral("none");
     QString uuid;        // 32 hex digits; empty: derived from controller, position and board
     QString path;        // the device path; empty: derived likewise
@@ -48,6 +49,17 @@ struct SimBoard {
     QJsonObject ToJson(bool withController) const;
 };
 
+// Boards put into one place one after another, as an operator swaps them in a socket: board k
+// (k = 1..count) is the first board with board number first.board + k; it arrives at
+// k * everyMs - arriveEarlyMs, and the board before it leaves leaveEarlyMs before k * everyMs.
+struct BoardSwaps {
+    int count = 0;
+    int everyMs = 300;
+    int leaveEarlyMs = 0;
+    int arriveEarlyMs = 0;
+    std::function<bool(int)> failing = nullptr; // board k cannot be written ("program"); null: none
+};
+
 class SimBenchJson {
 public:
     explicit SimBenchJson(int controllers = 1, int programmingMs = 5);
@@ -62,6 +74,8 @@ public:
     SimBenchJson& Add(const SimBoard& board);
     SimBenchJson& RemoveAt(int atMs, const SimBoard& board);
     SimBenchJson& ArriveAt(int atMs, const SimBoard& board);
+    // Adds `first` and the boards that replace it (see BoardSwaps).
+    SimBenchJson& AddSwapped(const SimBoard& first, const BoardSwaps& swaps);
 
     QByteArray ToJson() const;
 

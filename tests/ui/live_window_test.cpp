@@ -27,15 +27,8 @@ using namespace testsupport;
 // One socket at 1-1-1 whose board is swapped every 600 ms, programmed in 150 ms.
 QString UseSwappingSocket() {
     SimBenchJson bench(1, 150);
-    std::vector<SimBoard> boards(21);
-    for (int i = 0; i <= 20; ++i) {
-        boards[static_cast<std::size_t>(i)].board = i;
-    }
-    bench.Add(boards[0]);
-    for (int i = 1; i <= 20; ++i) {
-        bench.RemoveAt(600 * i - 150, boards[static_cast<std::size_t>(i - 1)]);
-        bench.ArriveAt(600 * i - 100, boards[static_cast<std::size_t>(i)]);
-    }
+    bench.AddSwapped(SimBoard(),
+                     {.count = 20, .everyMs = 600, .leaveEarlyMs = 150, .arriveEarlyMs = 100});
     if (UseBench(bench.ToJson()).isEmpty()) {
         return QString();
     }
