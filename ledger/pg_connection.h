@@ -1,0 +1,100 @@
+// One connection to the line's PostgreSQL database, through libpq's asynchronous API, for the
+// one worker thread that uses it. Every call ends by its deadline whatever the server does (a
+// frozen server process, a network partition, a half-open connection, connect_timeout=0): the
+// tool waits on the socket itself and drops the connection once the deadline has passed. A
+// lost connection is made again by the next Connect().
+#pragma once
+
+#include "base/expected.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// A statement's parameters ($1, $2, ...) as text; nullopt is SQL NULL.
+using PgParams = std::vector<std::optional<QString>>;
+
+struct PgStatement {
+    QString sql;
+    PgParams params;
+    // Non-empty: the statement is prepared under this name once per session and executed by
+    // name from then on.
+    QByteArray name;
+};
+
+// The rows of one statement's result. Owns the libpq result.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(pg_result* result);
+    ~PgResult();
+    PgResult(PgResult&& other) noexcept;
+    PgResult& operator=(PgResult&& other) noexcept;
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+
+    int Rows() const;
+    int Columns() const;
+    bool IsNull(int row, int column) const;
+    QString Text(int row, int column) const;       // UTF-8 decoded; empty for NULL
+    qint64 Int(int row, int column) const;         // 0 for NULL or not a number
+    int Affected() const;                          // rows an INSERT/UPDATE/DELETE touched
+
+private:
+    pg_result* result_ = nullptr;
+};
+
+class PgConnection {
+public:
+    // Takes the connection string apart with libpq's own parser (a URI or keyword=value
+    // pairs). A string libpq refuses gives a Problem saying why in the tool's words.
+    static Expected<std::unique_ptr<PgConnection>> Make(const QString& connectionString);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // For the operator and the trace: "user@host:port/database" with the parts that are set,
+    // never the password.
+    QString Describe() const;
+
+    // Connects unless connected, and sets the session up (statement, lock and
+    // idle-in-transaction time-outs on the server, the application name, server notices to
+    // the trace instead of stderr). Problems name the database and the cause in one line.
+    Expected<void> Connect(QDeadlineTimer deadline);
+    bool IsConnected() const;
+    // Counts the connections made: statements prepared on an earlier one are gone.
+    quint64 Session() const { return session_; }
+
+    // One statement (connecting first when needed). A statement with a name is prepared on
+    // first use in each session.
+    Expected<PgResult> Exec(const PgStatement& statement, QDeadlineTimer deadline);
+    // Several statements in one round trip (libpq's pipeline mode), run in order: their
+    // results, or the first problem (the statements after it are not run; an open
+    // transaction is rolled back by the server).
+    Expected<std::vector<PgResult>> Pipeline(const std::vector<PgStatement>& statements,
+                                             QDeadlineTimer deadline);
+    // Statements without parameters, separated by semicolons (schema steps).
+    Expected<void> ExecScript(const QString& sql, QDeadlineTimer deadline);
+
+    // Drops the connection now.
+    void Close();
+    // From any thread: the call that waits now (or the next one to wait) ends with a
+    // cancelled Problem and the connection is dropped. Used at shut-down.
+    void Interrupt();
+
+private:
+    PgConnection();
+    struct Parsed;
+
+    std::unique_ptr<Parsed> parsed_;
+    pg_conn* conn_ = nullptr;
+    quint64 session_ = 0;
+    int wakeFd_ = -1; // an eventfd that Interrupt() writes; waits poll it beside the socket
+};
