@@ -5,10 +5,8 @@
 #include "app/device_event_queue.h"
 #include "app/settings_store.h"
 #include "app/window_registry.h"
+#include "app/ledger_config.h"
 #include "hub/device_data.h"
-#include "ledger/line_counter_store.h"
-#include "ledger/line_mode.h"
-#include "ledger/record_location.h"
 #include "log/logger.h"
 #include "topology/tcf_data.h"
 
@@ -19,9 +17,15 @@ namespace {
 constexpr const char* kErrorLoadingLastTopology = "Error loading last saved topology";
 constexpr const char* kEnumeratingCurrentTopology = "Enumeration current topology to configure";
 constexpr const char* kNoCompatibleTopology = "No compatible last saved topology";
-constexpr const char* kRecordUnavailable = "Production record not available (%1): %2";
 constexpr const char* kAttemptsInterrupted =
     "%1 attempt(s) of an earlier run were interrupted; the production record marks them";
+constexpr const char* kRecordPaused =
+    "The production record cannot be written: %1. No new board is prepared until it can%2";
+constexpr const char* kRecordWaiting = "; waiting: %1";
+constexpr const char* kRecordResumed = "The production record is written again";
+constexpr const char* kLineSilent = "line database not answering since %1: %2";
+constexpr const char* kLineBack = "line database answering again";
+constexpr const char* kGiveBackNotSaved = "Serial counter of %1 not saved: %2";
 constexpr const char* kErrorLoadingModule = "Error Loading programmer module\n";
 constexpr const char* kStopProgrammingFirst = "Stop Programming before modifying the configuration";
 constexpr const char* kQuitQuestion =
@@ -43,6 +47,25 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
         *receiver_, [this](const MessageRequest& request) { Ask(request); });
     windowregistry::Register(QString::fromLatin1(windowregistry::kMainWindowCaption),
                              receiver_.get());
+    SerialLedger::Listener listener;
+    listener.stateChanged = [this](const LedgerState& state) { OnLedgerState(state); };
+    listener.countersChanged = [this](const ProductionCounters& counters) {
+        window_.ShowCounters(counters);
+    };
+    listener.giveBackFailed = [this](const QString& position, const QString& problem) {
+        CLogger trace("CSheet::GiveBackFailed");
+        const QString text = QString::fromLatin1(kGiveBackNotSaved).arg(position, problem);
+        trace.LogText(2, text.toStdString());
+        AddStatus(text);
+        ++lastRun_.counterWriteFailures;
+    };
+    listener.interrupted = [this](int count) {
+        CLogger trace("CSheet::AttemptsInterrupted");
+        const QString text = QString::fromLatin1(kAttemptsInterrupted).arg(count);
+        trace.LogText(2, text.toStdString());
+        AddStatus(text);
+    };
+    ledger_.SetListener(std::move(listener));
 }
 
 CSheet::~CSheet() {
@@ -117,60 +140,66 @@ bool CSheet::OnInitDialog() {
 }
 
 void CSheet::OpenProductionRecord() {
-    CLogger log("CSheet::OpenProductionRecord");
-    ledger_.SetRecordProblemReporter([this](const QString& text) { AddStatus(text); });
-    const QString line = linemode::ConnectionString();
-    const QString place = line.isEmpty() ? recordlocation::RecordFile() : line;
-    QString problem;
-    std::unique_ptr<ProductionRecord> record = line.isEmpty()
-                                                   ? ProductionRecord::OpenFile(place, &problem)
-                                                   : ProductionRecord::OpenLine(line, &problem);
-    if (record == nullptr) {
-        // Programming goes on unrecorded (in line mode START refuses); the operator is told.
-        const QString text = QString::fromLatin1(kRecordUnavailable)
-                                 .arg(line.isEmpty() ? place : QStringLiteral("line database"),
-                                      problem);
-        log.LogText(2, text.toStdString());
-        AddStatus(text);
+    const LedgerSettings settings = ledgerconfig::Read();
+    if (ledger_.IsOpen() && ledger_.Settings() == settings) {
         return;
     }
-    const QString bench = recordlocation::BenchName();
-    log.Log(2, "Production record %s, bench %s%s", qUtf8Printable(record->Describe()),
-            qUtf8Printable(bench), line.isEmpty() ? "" : ", line mode");
-    ledger_.SetRecord(std::move(record), bench);
+    CLogger log("CSheet::OpenProductionRecord");
+    ledger_.Open(settings);
     UpdateStatusBar();
-    if (!line.isEmpty() && !ledger_.Record()->Reachable(&problem)) {
-        const QString text = QString::fromLatin1(kRecordUnavailable)
-                                 .arg(ledger_.Record()->Describe(), problem);
-        log.LogText(2, text.toStdString());
-        AddStatus(text);
-        return; // START tries again
-    }
-    MarkInterruptedAttempts();
 }
 
-void CSheet::MarkInterruptedAttempts() {
-    CLogger log("CSheet::MarkInterruptedAttempts");
-    ProductionRecord* record = ledger_.Record();
-    if (interruptedMarked_ || record == nullptr) {
-        return;
+void CSheet::OnLedgerState(const LedgerState& state) {
+    CLogger log("CSheet::OnLedgerState");
+    const LedgerState before = ledgerState_;
+    ledgerState_ = state;
+    if (state.recordPaused != before.recordPaused) {
+        if (!state.recordPaused.isEmpty()) {
+            // Said once per pause, with the boards it holds up.
+            lastRun_.recordPaused = lastRun_.recordPaused || GetProgrammerStatus() || starting_;
+            const QString waiting =
+                state.recordWaiting.isEmpty()
+                    ? QString()
+                    : QString::fromLatin1(kRecordWaiting)
+                          .arg(QStringList(state.recordWaiting).join(QStringLiteral(", ")));
+            const QString text =
+                QString::fromLatin1(kRecordPaused).arg(state.recordPaused, waiting);
+            log.LogText(2, text.toStdString());
+            AddStatus(text);
+            if (before.recordPaused.isEmpty()) {
+                MessageBox(text, MessageIcon::Warning);
+            }
+        } else {
+            log.LogText(2, kRecordResumed);
+            AddStatus(QString::fromLatin1(kRecordResumed));
+            // What waited for the record is prepared now.
+            std::vector<QString> waiting;
+            waiting.swap(waitingForRecord_);
+            if (GetProgrammerStatus() && !executeOnce_) {
+                for (const QString& path : waiting) {
+                    static_cast<void>(PrepareProgramming(path));
+                }
+            }
+        }
     }
-    QString problem;
-    const std::optional<int> interrupted = record->MarkInterrupted(ledger_.Bench(), &problem);
-    if (!interrupted) {
-        log.Log(2, "Cannot mark interrupted attempts: %s", qUtf8Printable(problem));
-        return;
+    if (state.lineSilentSince != before.lineSilentSince) {
+        if (state.lineSilentSince && !before.lineSilentSince) {
+            const QString text = QString::fromLatin1(kLineSilent)
+                                     .arg(state.lineSilentSince->toString(QStringLiteral("HH:mm:ss")),
+                                          state.lineProblem);
+            log.LogText(2, text.toStdString());
+            AddStatus(text);
+        } else if (!state.lineSilentSince) {
+            log.LogText(2, kLineBack);
+            AddStatus(QString::fromLatin1(kLineBack));
+        }
     }
-    interruptedMarked_ = true;
-    if (*interrupted > 0) {
-        const QString text = QString::fromLatin1(kAttemptsInterrupted).arg(*interrupted);
-        log.LogText(2, text.toStdString());
-        AddStatus(text);
-    }
+    window_.ShowLedgerState(state);
+    UpdateStatusBar();
 }
 
 void CSheet::ShowCounters() {
-    window_.ShowCounters(ledger_.CurrentCounters());
+    ledger_.RefreshCounters();
 }
 
 void CSheet::OnDestroy() {
@@ -218,9 +247,9 @@ void CSheet::SetTopologySaved(bool saved) {
 }
 
 void CSheet::UpdateStatusBar() {
-    const ProductionRecord* record = ledger_.Record();
     StatusBarState state{currentTopologyFile, topologySaved,
-                         record != nullptr && record->IsLine() ? record->Describe() : QString()};
+                         ledger_.LineMode() ? ledger_.LineName() : QString(),
+                         ledgerState_.lineSilentSince};
     if (statusBarShown_ != state) {
         window_.ShowStatusBar(StatusBarTexts(state));
         statusBarShown_ = std::move(state);

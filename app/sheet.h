@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,7 +23,6 @@
 
 class CDeviceData;
 class DeferredNotices;
-class LineCounterStore;
 class DeviceEventQueue;
 class EventData;
 
@@ -40,12 +41,14 @@ struct SelectedHub {
 // What a programming run came to, as far as the sheet saw it (the runner's exit code).
 struct RunRecord {
     bool started = false;         // the manager accepted StartProgrammerManager
+    bool startEnded = false;      // START's preparation is over: the manager started, or not
     bool ended = false;           // the end-of-run event was handled
     int endResult = -1;           // its integer (0 all succeeded, 1 nothing to do, 2 some failed)
     int hubSuccesses = 0;         // boards with a final success report (3, 5, 7)
     int hubFailures = 0;          // boards with a final failure report
     int preparationFailures = 0;  // hubs that could not be prepared (START or arrival)
     int counterWriteFailures = 0; // serial counters not stored durably or not written back
+    bool recordPaused = false;    // the production record could not be written for a while
     std::vector<SelectedHub> selectedHubs; // at START: hubs with something to program or verify
     QSet<QString> attemptedBoards;         // boards with a final report during the run
     QSet<QString> reportedBoards;          // boards with a final report since they arrived
@@ -111,11 +114,20 @@ public:
     int OnTvnEndlabeleditConfigTree(TreeItem* editedItem, const QString& newText, bool cancelled);
     QString GetCurrentTopologyFile();
 
-    // Programming.
+    // Programming. START checks what it can at once and prepares the hubs while the event
+    // loop runs (each hub waits for its serial number and its record row); true when that
+    // began. The manager starts once every hub is prepared (LastRun().started); START is shown
+    // again when the preparation fails or STOP ends it.
     bool GetProgrammerStatus();
     [[nodiscard]] bool StartProgramming();
+    bool IsStarting() const { return starting_; }
     [[nodiscard]] bool StopProgramming();
-    [[nodiscard]] bool PrepareProgramming(const QString& devicePath = QString());
+    // Prepares the hub that arrived at `devicePath` during an automated run; it reports
+    // "... : Device Prepared for operation" or "... : Error Preparing Device" once that is
+    // over. False when it failed at once.
+    [[nodiscard]] bool PrepareProgramming(const QString& devicePath);
+    // Positions whose board waits for its serial number or its record row.
+    QStringList WaitingPositions() const;
     void OnProgramoptionsProgramonce();
     void OnProgramoptionsAutomatedprogram();
     const RunRecord& LastRun() const { return lastRun_; }
@@ -139,17 +151,31 @@ public:
     int PageBeforeChange() const { return pageBeforeChange; }
     // Whether start-up loaded the hub library.
     bool LibraryLoaded() const { return libraryModule != nullptr; }
+    SerialLedger& Ledger() { return ledger_; }
     const SerialLedger& Ledger() const { return ledger_; }
-    // The production counters now (this run and today at this bench); nothing without a record.
-    std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }
+    // The production counters as last read (this run and today at this bench); nothing
+    // before the record was first read.
+    const std::optional<ProductionCounters>& Counters() const { return ledger_.Counters(); }
     // Writes the record of the local days `first` to `last` (every bench in the record) as CSV
-    // to `path`, replacing it; false with the reason.
-    bool ExportRecord(const QDate& first, const QDate& last, const QString& path, QString* problem);
+    // to `path`, replacing it; `done` gets the problem.
+    void ExportRecord(const QDate& first, const QDate& last, const QString& path,
+                      std::function<void(Expected<void>)> done);
 
 private:
     using SheetLock = std::lock_guard<std::recursive_mutex>;
 
     enum class PrepareReport { StatusBox, MessageBox };
+
+    // A board being prepared while its reservation is on its way.
+    struct Preparation {
+        QString path;     // the library's device path
+        QString identity; // the board's UUID, else its instance ID, when it was seen
+        QString port;     // its topology string
+        int mode = 0;
+        PrepareReport report = PrepareReport::StatusBox;
+        bool forStart = false; // START's preparation; else an arrival in an automated run
+        bool schemeSerial = false;
+    };
 
     static constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
 
@@ -171,31 +197,36 @@ private:
     bool RebuildTopology(const QString& path = QString(), const char* failureText = nullptr,
                          LoadFailure failure = LoadFailure::KeepFileInUse);
     void ForgetDeletedSelection();
-    [[nodiscard]] bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
-                                  PrepareReport report);
+    // Begins preparing the hub of `record`: asks the ledger for its reservation. False when it
+    // failed at once (reported).
+    [[nodiscard]] bool BeginHubPreparation(CDeviceData& record, int mode, PrepareReport report,
+                                           bool forStart);
+    void ReservationReady(const Reservation& reservation);
+    // The reserved attempt goes to the board if it is still the board the number was drawn
+    // for; false when the library refused it (reported).
+    [[nodiscard]] bool WriteToBoard(CDeviceData& record, const Preparation& preparation,
+                                    const Reservation& reservation);
+    void PreparationEnded(const Preparation& preparation, bool ok);
+    // A hub's status report: a final status settles the board's attempt and counts it.
+    void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
+    // The board at `path` left: its preparation is over.
+    void DropPreparationsOf(const QString& path);
     void ReportUnreadFile(const CDeviceData& record, int error);
     std::vector<SelectedHub> HubsSelectedForAnOperation();
     // What the production record keeps of the hub's attempt.
     AttemptInfo AttemptOf(CDeviceData& record, int mode);
-    // Takes the next number of the record's counter scheme into `serial`: SERIAL_OK, a serial
-    // result code, or SerialTaken::kNotStored when the counter could not be read or stored
-    // (reported).
-    [[nodiscard]] int HandOutSerial(CDeviceData& record, const AttemptInfo& attempt,
-                                    QString& serial);
-    void ReportGiveBack(const std::optional<GiveBackProblem>& problem);
-    // A hub's status report: a final status settles the board's attempt and counts it.
-    void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
-    // Sets where the run's serial numbers come from: the topology file in use, or in line mode
-    // the line database. False (the operator told) when the line database cannot be used.
-    [[nodiscard]] bool SelectCounterStore();
-    // Before START: the counters can be reached and no two schemes can give the same number.
-    // False (the operator told) when START must not go on.
-    [[nodiscard]] bool CheckCountersBeforeStart();
-    // Marks what a killed run of this bench left reserved (once, when the record answers).
-    void MarkInterruptedAttempts();
-    void GiveBackPreparationSerials(const QString& reason);
-    // Opens this bench's production record and marks what a killed run left reserved.
+    // START, once the ledger has checked the counters.
+    void ContinueStart(const Expected<void>& checked);
+    void PrepareNextForStart();
+    void StartManager();
+    // START's preparation ends without a run: the numbers it handed out go back.
+    void EndStartWithoutRun(const QString& reason);
+    // The ledger's stores changed: the operator hears of it, and boards that waited for the
+    // record are prepared once it can be written again.
+    void OnLedgerState(const LedgerState& state);
+    // Opens this bench's production record (and the line database in line mode).
     void OpenProductionRecord();
+    CDeviceData* RecordByPath(const QString& path);
     void ShowCounters();
     // The entry points of libraryModule; the fallbacks without it.
     const HubEntryPoints& MainEntries() const { return HubBinding::EntriesOf(libraryModule.get()); }
@@ -222,9 +253,12 @@ private:
     bool executeOnce_ = true;
     QString startupFatalError_;
     SerialLedger ledger_{CTCFData::Instance()};
-    std::shared_ptr<LineCounterStore> lineCounters_; // in line mode
-    QString lineConnection_;                          // the connection string it was made for
-    bool interruptedMarked_ = false;
+    LedgerState ledgerState_;
+    std::map<QString, Preparation> preparing_; // by attempt id
+    std::deque<QString> startQueue_;           // START's boards still to prepare, by path
+    bool starting_ = false;
+    std::vector<QString> startAttempts_;       // attempts START's preparation opened, in order
+    std::vector<QString> waitingForRecord_;    // arrivals waiting until the record is written
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
     std::unique_ptr<DeferredNotices> notices_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ledger/production_counters.h"
+#include "ledger/ledger_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -85,4 +86,7 @@ public:
     // This run's and today's production counters, as they change; nothing when no production
     // record can be read. A window without a counters panel ignores them.
     virtual void ShowCounters(const std::optional<ProductionCounters>& counters) { (void)counters; }
+    // What the operator must know about the record and the line database now: a paused
+    // record, a line database that does not answer, rows waiting for it.
+    virtual void ShowLedgerState(const LedgerState& state) { (void)state; }
 };

@@ -6,6 +6,7 @@ constexpr const char* kTopologyFile = "topology file: %1";
 constexpr const char* kNoTopologyFile = "no topology file";
 constexpr const char* kUnsavedChanges = "unsaved changes";
 constexpr const char* kLineDatabase = "line database: %1";
+constexpr const char* kLineSilent = "line database not answering since %1";
 
 } // namespace
 
@@ -19,6 +20,10 @@ QStringList StatusBarTexts(const StatusBarState& state) {
     }
     if (!state.lineDatabase.isEmpty()) {
         texts.push_back(QString::fromLatin1(kLineDatabase).arg(state.lineDatabase));
+    }
+    if (state.lineSilentSince) {
+        texts.push_back(QString::fromLatin1(kLineSilent)
+                            .arg(state.lineSilentSince->toString(QStringLiteral("HH:mm:ss"))));
     }
     return texts;
 }

@@ -1,6 +1,6 @@
 #include "cli/command.h"
 
-#include "ledger/line_mode.h"
+#include "app/ledger_config.h"
 
 #include "cli/problem.h"
 
@@ -54,7 +54,7 @@ void Command::AddLineOption() {
 }
 
 void Command::ReadLineOption(const QCommandLineParser& parser) {
-    linemode::SetCommandLineDatabase(parser.value(QString::fromLatin1(kLineOption)));
+    ledgerconfig::SetCommandLineDatabase(parser.value(QString::fromLatin1(kLineOption)));
 }
 
 void Command::AddTopologyFileArgument() {

@@ -76,21 +76,31 @@ int ProgramCommand::Execute() {
     if (!sheet.RequestActivePage(kProgrammerPage)) {
         return kExitNotStarted;
     }
-    if (!sheet.StartProgramming()) {
+    const auto notStarted = [&sheet] {
         const RunRecord& run = sheet.LastRun();
         ReportCounterWriteFailures(run);
         return run.preparationFailures > 0 || run.counterWriteFailures > 0 ? kExitFailed
                                                                            : kExitNotStarted;
+    };
+    if (!sheet.StartProgramming()) {
+        return notStarted();
     }
 
     interrupts.emplace();
     RunWaiter waiter(sheet, session.Window(), *interrupts, timeout_);
     switch (waiter.Wait()) {
     case RunWaiter::Outcome::kEnded: {
-        const int code = ReportRunEnd(sheet.LastRun(), automated_);
+        int code = ReportRunEnd(sheet.LastRun(), automated_);
+        // Every row of the run is in the record before the counters are read and the runner
+        // ends; rows the record could not take are said.
+        if (!WaitForRecord(sheet) || sheet.LastRun().recordPaused) {
+            code = kExitFailed;
+        }
         ReportCounters(sheet.Counters());
         return code;
     }
+    case RunWaiter::Outcome::kNotStarted:
+        return notStarted();
     case RunWaiter::Outcome::kNoEndAfterStop:
     case RunWaiter::Outcome::kNoEndAfterManager:
         break;

@@ -1,13 +1,14 @@
 #include "cli/record_command.h"
 
+#include "app/ledger_config.h"
+#include "cli/await.h"
 #include "cli/exit_code.h"
 #include "cli/problem.h"
-#include "ledger/line_mode.h"
-#include "ledger/production_record.h"
 #include "ledger/record_csv.h"
-#include "ledger/record_location.h"
+#include "ledger/serial_ledger.h"
 #include "pages/counters_text.h"
 #include "topology/durable_file.h"
+#include "topology/tcf_data.h"
 
 #include <QDir>
 
@@ -35,6 +36,15 @@ constexpr const char* kNoRecord = "cannot read the production record %1: %2";
 constexpr const char* kSummary =
     "%1 attempt(s): %2 passed, %3 failed, yield %4, %5 serial number(s) used";
 constexpr const char* kExported = "%1 attempt(s) written to %2";
+constexpr const char* kCheckOption = "check";
+constexpr const char* kCheckDescription =
+    "print only the accounting of every serial scheme's numbers; exit 1 when a number is "
+    "unaccounted for";
+constexpr const char* kAccount =
+    "Serial numbers %1 from %2 to %3: %4 programmed, %5 quarantined, %6 given back, "
+    "%7 reserved, %8 skipped, %9 unaccounted";
+constexpr const char* kUnaccountedNumbers = "unaccounted in %1: %2";
+constexpr const char* kNoAccounting = "cannot account for the serial numbers in %1: %2";
 
 QString DateOption(const QCommandLineParser& parser, const char* name, QDate& date) {
     const QString option = QString::fromLatin1(name);
@@ -57,9 +67,12 @@ void Print(const std::vector<RecordRow>& rows) {
         const QString status =
             row.statusCode ? QStringLiteral("%1 %2").arg(*row.statusCode).arg(row.statusText)
                            : row.statusText;
-        std::printf("%s  %-12s %-10s %-14s %-12s %s  %s\n", qUtf8Printable(LocalTime(row.timeUtc)),
-                    qUtf8Printable(row.bench), qUtf8Printable(row.attempt.position),
+        std::printf("%s  %-12s %-10s %-14s %-12s %-12s %s  %s\n",
+                    qUtf8Printable(LocalTime(row.timeUtc)), qUtf8Printable(row.bench),
+                    qUtf8Printable(row.attempt.position),
                     qUtf8Printable(row.serial.isEmpty() ? QStringLiteral("-") : row.serial),
+                    qUtf8Printable(row.serialState.isEmpty() ? QStringLiteral("-")
+                                                             : row.serialState),
                     qUtf8Printable(row.outcome), qUtf8Printable(row.attempt.uuid),
                     qUtf8Printable(status));
         if (row.outcome == QLatin1String(outcome::kPassed)) {
@@ -69,6 +82,7 @@ void Print(const std::vector<RecordRow>& rows) {
         }
         if (!row.scheme.isEmpty() &&
             (row.serialState == QLatin1String(serialstate::kProgrammed) ||
+             row.serialState == QLatin1String(serialstate::kQuarantined) ||
              row.serialState == QLatin1String(serialstate::kSkipped) ||
              row.serialState == QLatin1String(serialstate::kInterrupted))) {
             ++counts.serialsUsed;
@@ -80,6 +94,28 @@ void Print(const std::vector<RecordRow>& rows) {
                                            .arg(counts.failed)
                                            .arg(counterstext::YieldText(counts))
                                            .arg(counts.serialsUsed)));
+}
+
+// The accounting of every scheme; false when a number is unaccounted for.
+bool PrintAccounting(const std::vector<SchemeAccount>& accounts) {
+    bool whole = true;
+    for (const SchemeAccount& account : accounts) {
+        std::printf("%s\n", qUtf8Printable(QString::fromLatin1(kAccount)
+                                               .arg(account.scheme, account.firstValue,
+                                                    account.nextValue)
+                                               .arg(account.programmed)
+                                               .arg(account.quarantined)
+                                               .arg(account.givenBack)
+                                               .arg(account.reserved)
+                                               .arg(account.skipped)
+                                               .arg(account.unaccounted)));
+        if (account.unaccounted > 0) {
+            whole = false;
+            PrintProblem(QString::fromLatin1(kUnaccountedNumbers)
+                             .arg(account.scheme, account.firstUnaccounted.join(u", ")));
+        }
+    }
+    return whole;
 }
 
 } // namespace
@@ -98,6 +134,8 @@ RecordCommand::RecordCommand()
     AddOption(QCommandLineOption(QString::fromLatin1(kBenchOption),
                                  QString::fromLatin1(kBenchDescription),
                                  QString::fromLatin1(kBenchValue)));
+    AddOption(QCommandLineOption(QString::fromLatin1(kCheckOption),
+                                 QString::fromLatin1(kCheckDescription)));
     AddLineOption();
 }
 
@@ -117,28 +155,40 @@ QString RecordCommand::ReadArguments(const QCommandLineParser& parser) {
         csv_ = QDir::current().absoluteFilePath(csv_);
     }
     bench_ = parser.value(QString::fromLatin1(kBenchOption));
+    check_ = parser.isSet(QString::fromLatin1(kCheckOption));
     return problem;
 }
 
 int RecordCommand::Execute() {
-    const QString line = linemode::ConnectionString();
-    QString place = line.isEmpty() ? QDir::toNativeSeparators(recordlocation::RecordFile())
-                                   : QStringLiteral("line database");
-    QString problem;
-    const std::unique_ptr<ProductionRecord> record =
-        line.isEmpty() ? ProductionRecord::OpenFile(recordlocation::RecordFile(), &problem)
-                       : ProductionRecord::OpenLine(line, &problem);
-    std::optional<std::vector<RecordRow>> rows;
-    if (record != nullptr) {
-        place = record->Describe();
-        rows = record->Rows(LocalDays(first_, last_, bench_), &problem);
+    SerialLedger ledger(CTCFData::Instance());
+    ledger.Open(ledgerconfig::Read());
+    const QString place = ledger.RecordName();
+    const Expected<std::vector<SchemeAccount>> accounts =
+        Await<std::vector<SchemeAccount>>([&ledger](auto done) { ledger.ReadAccounting(done); });
+    if (check_) {
+        if (!accounts) {
+            PrintProblem(QString::fromLatin1(kNoAccounting).arg(place, accounts.Error().text));
+            return kExitFailed;
+        }
+        const bool whole = PrintAccounting(*accounts);
+        std::fflush(stdout);
+        return whole ? kExitOk : kExitFailed;
     }
+    const RecordRange range = LocalDays(first_, last_, bench_);
+    const Expected<std::vector<RecordRow>> rows = Await<std::vector<RecordRow>>(
+        [&ledger, &range](auto done) { ledger.ReadRows(range, done); });
     if (!rows) {
-        PrintProblem(QString::fromLatin1(kNoRecord).arg(place, problem));
+        PrintProblem(QString::fromLatin1(kNoRecord).arg(place, rows.Error().text));
         return kExitFailed;
     }
+    QString problem;
     if (csv_.isEmpty()) {
         Print(*rows);
+        if (accounts) {
+            PrintAccounting(*accounts);
+        } else {
+            PrintProblem(QString::fromLatin1(kNoAccounting).arg(place, accounts.Error().text));
+        }
     } else if (csv_ == QLatin1String("-")) {
         const QByteArray csv = recordcsv::ToCsv(*rows);
         std::fwrite(csv.constData(), 1, static_cast<std::size_t>(csv.size()), stdout);

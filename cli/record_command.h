@@ -1,4 +1,5 @@
-// record: prints the production record of some days, or writes it as CSV.
+// record: prints the production record of some days and the accounting of every serial
+// scheme's numbers, or writes the record as CSV.
 #pragma once
 
 #include "cli/command.h"
@@ -22,6 +23,7 @@ private:
     QDate last_;
     QString csv_;   // empty: print; "-": CSV to stdout; else the CSV file
     QString bench_; // empty: every bench in the record
+    bool check_ = false; // only the accounting of the serial numbers; exit 1 when one is lost
 };
 
 } // namespace cli

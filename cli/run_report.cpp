@@ -17,6 +17,10 @@ constexpr const char* kCounters = "Counters (%1): this run %2; today %3";
 constexpr const char* kCounts = "%1 passed, %2 failed, yield %3, %4 serial number(s) used";
 constexpr const char* kNoCounters = "Counters: no production record available";
 constexpr const char* kCountersNotStored = "%1 serial counter(s) could not be stored";
+constexpr const char* kRecordBehind =
+    "the production record could not be written (%1): rows of %2 are not in it";
+constexpr const char* kRecordPausedDuringRun =
+    "the production record could not be written for a while during the run";
 
 // The hubs selected for an operation at START that got no final report.
 QStringList HubsNotAttempted(const RunRecord& run) {
@@ -52,6 +56,23 @@ void ReportCounterWriteFailures(const RunRecord& run) {
     if (run.counterWriteFailures > 0) {
         PrintProblem(QString::fromLatin1(kCountersNotStored).arg(run.counterWriteFailures));
     }
+}
+
+bool WaitForRecord(CSheet& sheet) {
+    SerialLedger& ledger = sheet.Ledger();
+    const bool written = ledger.WaitForRecord(ledger.Settings().deadline);
+    if (!written) {
+        const LedgerState& state = ledger.State();
+        PrintProblem(QString::fromLatin1(kRecordBehind)
+                         .arg(state.recordPaused.isEmpty() ? QStringLiteral("no answer")
+                                                           : state.recordPaused,
+                              state.recordWaiting.isEmpty()
+                                  ? QStringLiteral("this run")
+                                  : state.recordWaiting.join(QStringLiteral(", "))));
+    } else if (sheet.LastRun().recordPaused) {
+        PrintProblem(QString::fromLatin1(kRecordPausedDuringRun));
+    }
+    return written;
 }
 
 int ReportRunEnd(const RunRecord& run, bool automated) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CSheet;
 struct RunRecord;
 
 namespace cli {
@@ -16,5 +17,8 @@ int ReportRunEnd(const RunRecord& run, bool automated);
 void ReportCounters(const std::optional<ProductionCounters>& counters);
 // The serial counters that could not be stored, if any (also when the run did not start).
 void ReportCounterWriteFailures(const RunRecord& run);
+// Waits until the production record has every row of the run and the counters are read
+// after them; false (said on stderr) when rows still wait for the record.
+bool WaitForRecord(CSheet& sheet);
 
 } // namespace cli

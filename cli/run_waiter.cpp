@@ -60,6 +60,8 @@ RunWaiter::RunWaiter(CSheet& sheet, HeadlessWindow& window, InterruptNotifier& i
             [this] {
                 if (sheet_.LastRun().ended) {
                     Finish(Outcome::kEnded);
+                } else if (sheet_.LastRun().startEnded && !sheet_.LastRun().started) {
+                    Finish(Outcome::kNotStarted);
                 }
             },
             Qt::QueuedConnection);
@@ -73,6 +75,9 @@ RunWaiter::~RunWaiter() {
 RunWaiter::Outcome RunWaiter::Wait() {
     if (sheet_.LastRun().ended) {
         return Outcome::kEnded;
+    }
+    if (sheet_.LastRun().startEnded && !sheet_.LastRun().started) {
+        return Outcome::kNotStarted;
     }
     if (!deadlineAt_.isForever()) {
         ArmDeadline();
@@ -101,7 +106,8 @@ void RunWaiter::Stop(const char* why) {
 // A library may end a run without its end event: once the manager says it no longer runs,
 // the event gets the same grace as after STOP.
 void RunWaiter::CheckManager() {
-    if (sheet_.GetProgrammerStatus()) {
+    // While START prepares (a hub may wait for the line database) the manager has not begun.
+    if (sheet_.IsStarting() || sheet_.GetProgrammerStatus()) {
         noEndGrace_.stop();
     } else if (!noEndGrace_.isActive()) {
         noEndGrace_.start(kGrace);

@@ -1,4 +1,5 @@
-// Waits on an event loop, handling the library's events, until a started run has ended. On
+// Waits on an event loop, handling the library's events, until a run START began has ended
+// (or START's preparation ended without a run). On
 // the timeout or an interrupt it presses STOP and gives the end-of-run event a grace period;
 // the same grace starts when the library's manager says it no longer runs without having
 // sent that event (it starts again while the manager runs).
@@ -19,7 +20,7 @@ class InterruptNotifier;
 
 class RunWaiter {
 public:
-    enum class Outcome { kEnded, kNoEndAfterStop, kNoEndAfterManager };
+    enum class Outcome { kEnded, kNoEndAfterStop, kNoEndAfterManager, kNotStarted };
 
     // `timeout` zero: no timeout.
     RunWaiter(CSheet& sheet, HeadlessWindow& window, InterruptNotifier& interrupts,

@@ -23,17 +23,15 @@ void CSheet::SettleFinalStatus(const QString& path, int32_t status, bool inTree)
     if (!IsSuccessStatus(status) && !IsFailureStatus(status)) {
         return;
     }
-    // The serial number was taken when it was handed out: success settles it, failure gives
-    // it back to the next attempt. A final report that comes again for a board that has not
-    // arrived anew since is the same attempt.
+    // The serial number was taken when it was handed out: success settles it; a failure
+    // quarantines it, or gives it back when nothing reached the board. A final report that
+    // comes again for a board that has not arrived anew since is the same attempt.
     const QString board = BoardKey(path);
     if (lastRun_.reportedBoards.contains(board)) {
         log.Log(2, "Status %d for %s was reported before", status, qUtf8Printable(path));
         return;
     }
-    std::optional<GiveBackProblem> problem;
-    const bool settled = ledger_.Settle(path, status, HubStatusText(status), &problem);
-    ReportGiveBack(problem);
+    const bool settled = ledger_.Settle(path, status, HubStatusText(status));
     if (!settled && !inTree) {
         return; // no board of this run
     }
@@ -44,7 +42,6 @@ void CSheet::SettleFinalStatus(const QString& path, int32_t status, bool inTree)
     } else {
         ++lastRun_.hubFailures;
     }
-    ShowCounters();
 }
 
 int CSheet::DeviceEvent(void* data, int32_t eventCode) {
@@ -110,7 +107,9 @@ void CSheet::UpdateHubStatus(const EventData& event) {
         if (arrived) {
             lastRun_.reportedBoards.remove(BoardKey(path)); // a new board may come by that path
         } else {
-            ledger_.Leave(path); // before its final status: its number is skipped
+            // Before its final status: a number on its way goes back, one written is skipped.
+            ledger_.Leave(path);
+            DropPreparationsOf(path);
         }
         AddStatus(QString::fromLatin1(arrived ? kDeviceArrived : kDeviceRemoved));
         log.Log(2, "%s : %s", arrived ? kDeviceArrived : kDeviceRemoved, qUtf8Printable(path));
@@ -129,23 +128,27 @@ void CSheet::UpdateHubStatus(const EventData& event) {
         return;
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);
-        QString problem;
-        if (ledger_.Counters() == nullptr && !SelectCounterStore()) {
-            log.Log(2, "No serial counters to write back");
-        }
-        if (!ledger_.EndRun(&problem)) {
-            const QString text = QString::fromLatin1(kCountersNotSaved).arg(problem);
-            log.LogText(2, text.toStdString());
-            AddStatus(text);
-            ++lastRun_.counterWriteFailures;
-        }
-        ShowCounters();
-        lastRun_.ended = true;
-        lastRun_.endResult = result;
-        if (result != hubabi::kRunAllSucceeded && result != hubabi::kRunNothingToDo) {
-            MessageBox(QString::fromLatin1(kSomeOperationFailed), MessageIcon::Warning);
-        }
-        window_.ShowStartButton();
+        // Boards still waiting for their numbers will not be programmed by this run.
+        preparing_.clear();
+        waitingForRecord_.clear();
+        // The write-back is done away from this thread; the run is over once it is.
+        ledger_.EndRun([this, result](Expected<void> written) {
+            CLogger ended("CSheet::RunEnded");
+            if (!written) {
+                const QString text =
+                    QString::fromLatin1(kCountersNotSaved).arg(written.Error().text);
+                ended.LogText(2, text.toStdString());
+                AddStatus(text);
+                ++lastRun_.counterWriteFailures;
+            }
+            ShowCounters();
+            lastRun_.ended = true;
+            lastRun_.endResult = result;
+            if (result != hubabi::kRunAllSucceeded && result != hubabi::kRunNothingToDo) {
+                MessageBox(QString::fromLatin1(kSomeOperationFailed), MessageIcon::Warning);
+            }
+            window_.ShowStartButton();
+        });
         return;
     }
     default:

@@ -11,8 +11,6 @@ namespace {
 
 constexpr const char* kRootItemText = "My Computer";
 constexpr const char* kTopologyChanged = "Topoloy changed @ %1";
-constexpr const char* kDevicePrepared = "%1 : Device Prepared for operation";
-constexpr const char* kErrorPreparingDevice = "%1 : Error Preparing Device";
 constexpr const char* kLoadLibraryFailed = "LoadLibrary Failed";
 constexpr const char* kLoadLibrarySucceeded = "Loadlibrary %1 succeeded";
 
@@ -105,17 +103,9 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
     ForgetDeletedSelection();
 
     if (prepare && GetProgrammerStatus() && !executeOnce_) {
-        const bool prepared = PrepareProgramming(devicePath);
-        const QString outcome =
-            QString::fromLatin1(prepared ? kDevicePrepared : kErrorPreparingDevice).arg(devicePath);
-        log.LogText(2, outcome.toStdString());
-        AddStatus(outcome);
-        // A board that left again before it could be prepared is no failure of the run.
-        int controller = 0;
-        int position = 0;
-        if (!prepared && GetNodeIndexFromDevicePath(devicePath, controller, position)) {
-            ++lastRun_.preparationFailures;
-        }
+        // It reports "Device Prepared for operation" or "Error Preparing Device" once its
+        // serial number and record row are in and the board has its block.
+        static_cast<void>(PrepareProgramming(devicePath));
     }
     return true;
 }

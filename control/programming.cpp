@@ -1,18 +1,24 @@
-// CSheet: preparing the hubs and running the library's programmer manager.
+// CSheet: preparing the hubs and running the library's programmer manager. A hub is prepared
+// in two steps: its reservation (the serial number and the record's row) is asked of the
+// ledger, which answers while the event loop goes on; then, if the board at the position is
+// still the one the number was drawn for, the block or image goes to the library.
 #include "app/deferred_notices.h"
 #include "app/sheet.h"
 #include "hub/device_data.h"
 #include "hub/hub_library.h"
+#include "hub/library_loader.h"
 #include "hub/library_object.h"
 #include "hub/parser_abi.h"
 #include "hub/utf16_text.h"
 #include "ledger/record_csv.h"
 #include "log/logger.h"
 #include "topology/durable_file.h"
+#include "topology/serial_overlap.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
 
 #include <QDir>
+#include <QTimer>
 
 namespace {
 
@@ -31,9 +37,18 @@ constexpr const char* kBlockErrorSingle =
     "%1 : Error setting configuration block : ERROR_CODE - %2";
 constexpr const char* kFileNotRead = "%1 : Cannot read %2";
 constexpr const char* kSerialNotSaved = "%1 : Serial number not handed out: %2";
-constexpr const char* kSerialGiveBackNotSaved = "Serial counter of %1 not saved: %2";
+constexpr const char* kDevicePrepared = "%1 : Device Prepared for operation";
+constexpr const char* kErrorPreparingDevice = "%1 : Error Preparing Device";
+constexpr const char* kBoardSwapped =
+    "%1 : another board is at the position now; its serial number goes back";
+constexpr const char* kRecordPausedAtStart =
+    "The production record cannot be written (%1).\nProgramming waits until it can.";
+constexpr const char* kSchemesOverlap =
+    "The serial schemes of %1 and %2 overlap: the same number could go onto two boards.\n"
+    "Give one of them another prefix or range before Programming";
 constexpr const char* kPreparationFailed = "the preparation failed";
 constexpr const char* kManagerRefused = "the programmer manager did not start";
+constexpr const char* kSwapped = "another board is at the position now";
 
 // What an attempt was to do, as the production record names it.
 constexpr const char* kActionProgram = "program";
@@ -41,6 +56,33 @@ constexpr const char* kActionVerify = "verify";
 constexpr const char* kActionProgramVerify = "program+verify";
 constexpr const char* kActionImage = "firmware image";
 constexpr const char* kActionNone = "none";
+
+bool IsImageMode(int mode) {
+    return mode == kMemorySpiCopyFromOtp || mode == kMemorySpi;
+}
+
+// The schemes of the hubs that take numbers. In line mode positions with the same definition
+// share one counter, so each definition counts once.
+std::vector<SchemeRange> TopologySchemes(bool sharedCounters, std::vector<TcfItem>* nodes) {
+    std::vector<SchemeRange> schemes;
+    QSet<QString> keys;
+    const CTCFData& store = CTCFData::Instance();
+    for (int i = 0; i < store.Count(); ++i) {
+        const TcfItem& node = store.Item(i);
+        if (!node.isHub || !node.programRequired || !HasSerialScheme(node.serialType)) {
+            continue;
+        }
+        nodes->push_back(node);
+        const QString key = SerialSchemeKey(node);
+        if (sharedCounters && keys.contains(key)) {
+            continue;
+        }
+        keys.insert(key);
+        schemes.push_back({node.topology, node.serialAlpha, node.serialType == kSerialSchemeHex,
+                           node.serialStart, node.serialMax, key});
+    }
+    return schemes;
+}
 
 } // namespace
 
@@ -51,7 +93,6 @@ bool CSheet::GetProgrammerStatus() {
 
 bool CSheet::StartProgramming() {
     CLogger log("CSheet::StartProgramming");
-    const bool once = executeOnce_;
     if (!MainProvides(hubabi::Export::IsProgrammerManagerRunning)) {
         return false;
     }
@@ -59,36 +100,141 @@ bool CSheet::StartProgramming() {
         AddStatus(QString::fromLatin1(kCouldNotStart));
         return false;
     }
-    if (!CheckCountersBeforeStart()) {
+    if (starting_) {
+        return false; // START's preparation goes on already
+    }
+    const auto refuse = [&](const QString& text) {
+        log.LogText(2, text.toStdString());
+        MessageBox(text, MessageIcon::Exclamation);
         return false;
+    };
+    OpenProductionRecord(); // the settings may have changed since
+    if (!ledger_.MayPrepare()) {
+        return refuse(QString::fromLatin1(kRecordPausedAtStart).arg(ledger_.State().recordPaused));
+    }
+    // Each position counting on its own (or each scheme of the line): two overlapping ranges
+    // would put one number onto two boards.
+    std::vector<TcfItem> schemeNodes;
+    const std::vector<SchemeRange> schemes = TopologySchemes(ledger_.LineMode(), &schemeNodes);
+    if (const auto overlap = FindOverlappingSchemes(schemes)) {
+        return refuse(QString::fromLatin1(kSchemesOverlap).arg(overlap->first, overlap->second));
     }
     lastRun_ = RunRecord{};
     lastRun_.selectedHubs = HubsSelectedForAnOperation();
-    ledger_.BeginRun(once ? QStringLiteral("once") : QStringLiteral("automated"),
+    starting_ = true;
+    ledger_.CheckBeforeStart(schemes, schemeNodes, currentTopologyFile,
+                             [this](Expected<void> checked) { ContinueStart(checked); });
+    return true;
+}
+
+void CSheet::ContinueStart(const Expected<void>& checked) {
+    CLogger log("CSheet::ContinueStart");
+    if (!starting_) {
+        return; // STOP came first
+    }
+    if (!checked) {
+        log.LogText(2, checked.Error().text.toStdString());
+        EndStartWithoutRun(checked.Error().text);
+        MessageBox(checked.Error().text, MessageIcon::Exclamation);
+        return;
+    }
+    ledger_.BeginRun(executeOnce_ ? QStringLiteral("once") : QStringLiteral("automated"),
                      currentTopologyFile);
-    ledger_.BeginPreparation();
+    startAttempts_.clear();
     {
-        // The preparation's message boxes come once its serial numbers are given back.
-        const DeferredNotices::Scope defer(*notices_);
-        if (!PrepareProgramming()) {
-            ++lastRun_.preparationFailures;
-            GiveBackPreparationSerials(QString::fromLatin1(kPreparationFailed));
-            ShowCounters();
-            return false;
+        // The parser library must be there before anything is prepared.
+        ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+        if (!parserLibrary.Load()) {
+            log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
+            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
+            MessageBox(QString::fromLatin1(kParserNotLoaded));
+            return;
+        }
+        if (parserLibrary.Resolve<CreateParserFn>("CreateParser") == nullptr) {
+            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
+            MessageBox(QString::fromLatin1(kParserEntryMissing));
+            return;
         }
     }
+    log.Log(2, "Begin : Preparing Devices");
+    startQueue_.clear();
+    for (const auto& table : deviceTable) {
+        for (CDeviceData* record : table) {
+            if (record != nullptr && record->GetDeviceType() == hubabi::kDeviceTypeHub) {
+                startQueue_.push_back(DevicePathOf(*record));
+            }
+        }
+    }
+    PrepareNextForStart();
+}
+
+void CSheet::PrepareNextForStart() {
+    CLogger log("CSheet::PrepareNextForStart");
+    while (starting_ && !startQueue_.empty()) {
+        const QString path = startQueue_.front();
+        startQueue_.pop_front();
+        CDeviceData* record = RecordByPath(path);
+        if (record == nullptr || record->GetDeviceType() != hubabi::kDeviceTypeHub) {
+            continue; // the board left meanwhile
+        }
+        const int mode = record->GetStorageMode();
+        if (mode == kMemoryNone) {
+            continue;
+        }
+        log.Log(2, "%s : Setting Config Block", qUtf8Printable(record->GetInternalPortName()));
+        if (!BeginHubPreparation(*record, mode, PrepareReport::MessageBox, true)) {
+            ++lastRun_.preparationFailures;
+            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
+            return;
+        }
+        return; // ReservationReady goes on
+    }
+    if (!starting_) {
+        return;
+    }
+    log.Log(2, "End : Preparing Devices");
+    StartManager();
+}
+
+void CSheet::StartManager() {
+    CLogger log("CSheet::StartManager");
+    const bool once = executeOnce_;
     log.Log(2, "Calling StartProgramming after prepare programming");
     const int32_t result = MainEntries().StartProgrammerManager(once ? 1 : 0);
     log.Log(2, "Returned after calling StartProgramming");
+    starting_ = false;
+    lastRun_.startEnded = true;
     if (result != 0) {
-        // The numbers handed out were never used.
-        GiveBackPreparationSerials(QString::fromLatin1(kManagerRefused));
+        EndStartWithoutRun(QString::fromLatin1(kManagerRefused)); // its numbers were never used
     }
-    ledger_.EndPreparation();
-    ShowCounters();
+    startAttempts_.clear();
     lastRun_.started = result == 0;
     AddStatus(QString::fromLatin1(result == 0 ? kStarted : kCannotStart));
-    return result == 0;
+}
+
+void CSheet::EndStartWithoutRun(const QString& reason) {
+    CLogger log("CSheet::EndStartWithoutRun");
+    starting_ = false;
+    lastRun_.startEnded = true;
+    startQueue_.clear();
+    // Every attempt START opened goes back, latest first, so each counter steps back along
+    // the chain it came.
+    for (auto id = startAttempts_.rbegin(); id != startAttempts_.rend(); ++id) {
+        preparing_.erase(*id);
+        ledger_.NotWritten(*id, reason);
+    }
+    startAttempts_.clear();
+    window_.ShowStartButton();
+}
+
+bool CSheet::StopProgramming() {
+    CLogger log("CSheet::StopProgramming");
+    if (starting_) {
+        // STOP while START prepares: nothing has been programmed, the numbers go back.
+        EndStartWithoutRun(QStringLiteral("STOP before the board was prepared"));
+        return true;
+    }
+    return MainEntries().StopProgrammerManager() == 0;
 }
 
 std::vector<SelectedHub> CSheet::HubsSelectedForAnOperation() {
@@ -109,162 +255,284 @@ std::vector<SelectedHub> CSheet::HubsSelectedForAnOperation() {
     return selected;
 }
 
-bool CSheet::StopProgramming() {
-    CLogger log("CSheet::StopProgramming");
-    return MainEntries().StopProgrammerManager() == 0;
-}
-
 bool CSheet::PrepareProgramming(const QString& devicePath) {
     CLogger log("CSheet::PrepareProgramming");
     SheetLock lock(sheetLock);
-    ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
-    if (!parserLibrary.Load()) {
-        log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
-        MessageBox(QString::fromLatin1(kParserNotLoaded));
-        return false;
+    if (!ledger_.MayPrepare()) {
+        // No board is prepared while its attempt cannot be recorded: it waits.
+        log.Log(2, "%s waits for the production record", qUtf8Printable(devicePath));
+        waitingForRecord_.push_back(devicePath);
+        return true;
     }
-    const auto createParser = parserLibrary.Resolve<CreateParserFn>("CreateParser");
-    if (createParser == nullptr) {
-        MessageBox(QString::fromLatin1(kParserEntryMissing));
-        return false;
+    {
+        ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+        const bool loaded = parserLibrary.Load();
+        if (!loaded || parserLibrary.Resolve<CreateParserFn>("CreateParser") == nullptr) {
+            log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
+            MessageBox(QString::fromLatin1(loaded ? kParserEntryMissing : kParserNotLoaded));
+            PreparationEnded({devicePath, QString(), QString(), 0, PrepareReport::StatusBox,
+                              false, false},
+                             false);
+            return false;
+        }
     }
-
-    bool ok = true;
+    const Preparation failed{devicePath, QString(), QString(), 0, PrepareReport::StatusBox,
+                             false, false};
     int32_t controller = 0;
     int32_t device = 0;
-    const bool single = !devicePath.isEmpty() && MainEntries().GetDeviceIndicesUI(
-                                                     Utf16(devicePath), &controller, &device) == 1;
-    if (!devicePath.isEmpty() && !single) {
+    if (MainEntries().GetDeviceIndicesUI(Utf16(devicePath), &controller, &device) != 1) {
         // The arrived device is gone again. Preparing every hub instead would have the running
         // manager program boards again that this run already finished, burning OTP writes and
         // serial numbers.
         log.Log(2, "%s is not attached; nothing prepared", qUtf8Printable(devicePath));
-        ok = false;
-    } else if (single) {
-        CDeviceData* record = RecordAt(controller, device);
-        if (record == nullptr) {
-            log.Log(2, "controller id %d, device id %d : list controller %d", controller, device,
-                    static_cast<int>(deviceTable.size()));
-            ok = false;
-        } else {
-            const int mode = record->GetStorageMode();
-            const int deviceType = record->GetDeviceType();
-            if (deviceType != hubabi::kDeviceTypeHub || mode == kMemoryNone) {
-                log.Log(2, "Debug LOG: i = %u, j = %u, DevType = %d, sMode = %d",
-                        static_cast<unsigned>(controller), static_cast<unsigned>(device),
-                        deviceType, mode);
-            } else {
-                log.Log(2, "Setting Config Block for device %s",
-                        qUtf8Printable(record->GetInternalPortName()));
-                ok = PrepareHub(*record, mode, createParser, PrepareReport::StatusBox);
-            }
-        }
-    } else {
-        log.Log(2, "Begin : Preparing Devices");
-        for (const auto& table : deviceTable) {
-            for (CDeviceData* record : table) {
-                if (record == nullptr || record->GetDeviceType() != hubabi::kDeviceTypeHub) {
-                    continue;
-                }
-                const int mode = record->GetStorageMode();
-                if (mode == kMemoryNone) {
-                    continue;
-                }
-                log.Log(2, "%s : Setting Config Block",
-                        qUtf8Printable(record->GetInternalPortName()));
-                if (!PrepareHub(*record, mode, createParser, PrepareReport::MessageBox)) {
-                    return false;
-                }
-            }
-        }
-        log.Log(2, "End : Preparing Devices");
+        PreparationEnded(failed, false);
+        return false;
     }
-    return ok;
+    CDeviceData* record = RecordAt(controller, device);
+    if (record == nullptr) {
+        log.Log(2, "controller id %d, device id %d : list controller %d", controller, device,
+                static_cast<int>(deviceTable.size()));
+        PreparationEnded(failed, false);
+        return false;
+    }
+    const int mode = record->GetStorageMode();
+    const int deviceType = record->GetDeviceType();
+    if (deviceType != hubabi::kDeviceTypeHub || mode == kMemoryNone) {
+        log.Log(2, "Debug LOG: i = %u, j = %u, DevType = %d, sMode = %d",
+                static_cast<unsigned>(controller), static_cast<unsigned>(device), deviceType,
+                mode);
+        PreparationEnded(Preparation{devicePath, QString(), record->GetInternalPortName(), mode,
+                                     PrepareReport::StatusBox, false, false},
+                         true);
+        return true;
+    }
+    log.Log(2, "Setting Config Block for device %s",
+            qUtf8Printable(record->GetInternalPortName()));
+    return BeginHubPreparation(*record, mode, PrepareReport::StatusBox, false);
 }
 
-bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
-                        PrepareReport report) {
-    CLogger log("CSheet::PrepareHub");
+bool CSheet::BeginHubPreparation(CDeviceData& record, int mode, PrepareReport report,
+                                 bool forStart) {
+    CLogger log("CSheet::BeginHubPreparation");
     const QString port = record.GetInternalPortName();
-    if (mode == kMemorySpiCopyFromOtp || mode == kMemorySpi) {
-        const QString instanceId = record.GetDeviceInstanceID();
-        log.Log(2, "%s : Setting Firmware Image", qUtf8Printable(instanceId));
-        const AttemptInfo attempt = AttemptOf(record, mode);
-        ledger_.Reserve(attempt, QString());
-        const int error = record.SetSPIFwImage();
-        if (error != 0) {
-            const QString text = QString::fromLatin1(kFirmwareError).arg(instanceId);
-            window_.AppendStatus(kProgrammerPage, text);
-            log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
-            ReportUnreadFile(record, error);
-            ReportGiveBack(ledger_.PreparationFailed(attempt.devicePath, text));
-            return false;
+    Preparation preparation;
+    preparation.port = port;
+    preparation.mode = mode;
+    preparation.report = report;
+    preparation.forStart = forStart;
+    const AttemptInfo attempt = AttemptOf(record, mode);
+    preparation.path = attempt.devicePath;
+    preparation.identity = attempt.BoardIdentity();
+    const auto fail = [&](const QString& text) {
+        log.LogText(2, text.toStdString());
+        window_.AppendStatus(kProgrammerPage, text);
+        ++lastRun_.counterWriteFailures;
+        if (!forStart) {
+            PreparationEnded(preparation, false);
         }
-        return true;
-    }
-    if (mode != kMemorySpiPartialCfg && mode != kMemoryOtp) {
-        log.Log(2, "%s : storage mode %d takes nothing", qUtf8Printable(port), mode);
-        return true;
+        return false;
+    };
+    if (attempt.devicePath.isEmpty()) {
+        return fail(QString::fromLatin1(kSerialNotSaved)
+                        .arg(port, QStringLiteral("the device has no path")));
     }
 
-    const int node = record.GetTCFIndex();
-    CTCFData& store = CTCFData::Instance();
-    const int serialType = node >= 0 ? store.GetSerialType(node) : kSerialNone;
-    const bool needsSerial =
-        node >= 0 && store.GetProgramRequiredOption(node) && serialType != kSerialNone;
-    const AttemptInfo attempt = AttemptOf(record, mode);
+    const TcfItem* schemeNode = nullptr;
     QString serial;
-    if (needsSerial) {
-        int code = SERIAL_OK;
-        if (serialType == kSerialCopyUuid) {
+    if (!IsImageMode(mode)) {
+        if (mode != kMemorySpiPartialCfg && mode != kMemoryOtp) {
+            log.Log(2, "%s : storage mode %d takes nothing", qUtf8Printable(port), mode);
+            if (!forStart) {
+                PreparationEnded(preparation, true);
+            }
+            return true;
+        }
+        const int node = record.GetTCFIndex();
+        CTCFData& store = CTCFData::Instance();
+        const int serialType = node >= 0 ? store.GetSerialType(node) : kSerialNone;
+        const bool needsSerial =
+            node >= 0 && store.GetProgramRequiredOption(node) && serialType != kSerialNone;
+        if (needsSerial && serialType == kSerialCopyUuid) {
             serial = record.GetSerialFromUUID();
-        } else if (HasSerialScheme(serialType)) {
-            code = HandOutSerial(record, attempt, serial);
+        } else if (needsSerial && HasSerialScheme(serialType)) {
+            schemeNode = &store.Item(node);
+            preparation.schemeSerial = true;
         }
-        if (code != SERIAL_OK) {
-            // Before the message box: its event loop may handle a device event that builds
-            // the records again, and `record` with them. A hub whose number could not be
-            // taken must not be programmed with an old block either.
-            record.SetProgramRequired();
-            record.SetValidationMethod(hubabi::kValidateNone);
-            if (code == SerialTaken::kNotStored) {
-                return false; // HandOutSerial reported why
-            }
-            const QString text = QString::fromLatin1(kSerialError)
-                                     .arg(port, QString::fromLatin1(SerialErrorText[code]));
-            log.LogText(2, text.toStdString());
-            if (report == PrepareReport::StatusBox) {
-                window_.AppendStatus(kProgrammerPage, text);
-            } else {
-                MessageBox(text);
-            }
-            return false;
+    }
+    const QString id =
+        ledger_.Reserve(attempt, schemeNode, serial,
+                        [this](const Reservation& reservation) { ReservationReady(reservation); });
+    preparing_[id] = preparation;
+    if (forStart) {
+        startAttempts_.push_back(id);
+    }
+    window_.InvalidateTree(); // the position shows that it waits
+    return true;
+}
+
+void CSheet::ReservationReady(const Reservation& reservation) {
+    CLogger log("CSheet::ReservationReady");
+    SheetLock lock(sheetLock);
+    const auto it = preparing_.find(reservation.attemptId);
+    if (it == preparing_.end()) {
+        ledger_.NotWritten(reservation.attemptId, QString::fromLatin1(skipreason::kBoardLeft));
+        return;
+    }
+    const Preparation preparation = it->second;
+    preparing_.erase(it);
+    window_.InvalidateTree();
+    // Boxes asked on the way come once this preparation is settled.
+    const DeferredNotices::Scope defer(*notices_);
+    const SerialTaken& taken = reservation.taken;
+    CDeviceData* record = RecordByPath(preparation.path);
+    if (!taken.Taken()) {
+        // No number: the hub must not be programmed with an old block either.
+        if (record != nullptr) {
+            record->SetProgramRequired();
+            record->SetValidationMethod(hubabi::kValidateNone);
         }
-        const QString text = QString::fromLatin1(kCurrentSerial).arg(port, serial);
+        const QString text =
+            taken.code == SerialTaken::kNotStored
+                ? QString::fromLatin1(kSerialNotSaved).arg(preparation.port, taken.problem)
+                : QString::fromLatin1(kSerialError)
+                      .arg(preparation.port, QString::fromLatin1(SerialErrorText[taken.code]));
+        log.LogText(2, text.toStdString());
+        if (taken.code == SerialTaken::kNotStored) {
+            ++lastRun_.counterWriteFailures;
+            window_.AppendStatus(kProgrammerPage, text);
+        } else if (preparation.report == PrepareReport::StatusBox) {
+            window_.AppendStatus(kProgrammerPage, text);
+        } else {
+            MessageBox(text);
+        }
+        PreparationEnded(preparation, false);
+        return;
+    }
+    if (record == nullptr) {
+        // The board left while its number was on its way: the number goes back.
+        ledger_.NotWritten(reservation.attemptId, QString::fromLatin1(skipreason::kBoardLeft),
+                           outcome::kSkipped);
+        if (preparation.forStart) {
+            PrepareNextForStart();
+        }
+        return;
+    }
+    const AttemptInfo now = AttemptOf(*record, preparation.mode);
+    if (now.BoardIdentity() != preparation.identity) {
+        // Another board sits at the position now: nothing is written, the number goes back,
+        // and the new board is prepared afresh with a number of its own.
+        const QString text = QString::fromLatin1(kBoardSwapped).arg(preparation.port);
+        log.LogText(2, text.toStdString());
+        AddStatus(text);
+        ledger_.NotWritten(reservation.attemptId, QString::fromLatin1(kSwapped));
+        if (preparation.forStart) {
+            startQueue_.push_front(preparation.path);
+            PrepareNextForStart();
+        } else {
+            static_cast<void>(
+                BeginHubPreparation(*record, preparation.mode, preparation.report, false));
+        }
+        return;
+    }
+    if (preparation.schemeSerial) {
+        const QString text = QString::fromLatin1(kCurrentSerial).arg(preparation.port, taken.serial);
         window_.AppendStatus(kProgrammerPage, text);
         log.LogText(2, text.toStdString());
     }
-    if (!HasSerialScheme(serialType) || !needsSerial) {
-        ledger_.Reserve(attempt, serial); // a scheme's number was recorded as it was taken
-    }
-    log.Log(2, "Serial string is %s", qUtf8Printable(serial));
-    const int error = record.SetConfigBlock(createParser, serial);
-    if (error != 0) {
-        QString text;
-        if (report == PrepareReport::StatusBox) {
-            text = QString::fromLatin1(kBlockErrorSingle).arg(port).arg(error);
-            log.LogText(2, text.toStdString());
-            window_.AppendStatus(kProgrammerPage, text);
-        } else {
-            text = QString::fromLatin1(kBlockError).arg(port);
-            window_.AppendStatus(kProgrammerPage, text);
-            log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
+    const bool written = WriteToBoard(*record, preparation, reservation);
+    PreparationEnded(preparation, written);
+}
+
+bool CSheet::WriteToBoard(CDeviceData& record, const Preparation& preparation,
+                          const Reservation& reservation) {
+    CLogger log("CSheet::WriteToBoard");
+    const QString& port = preparation.port;
+    ledger_.Written(reservation.attemptId);
+    if (IsImageMode(preparation.mode)) {
+        const QString instanceId = record.GetDeviceInstanceID();
+        log.Log(2, "%s : Setting Firmware Image", qUtf8Printable(instanceId));
+        const int error = record.SetSPIFwImage();
+        if (error == 0) {
+            return true;
         }
+        const QString text = QString::fromLatin1(kFirmwareError).arg(instanceId);
+        window_.AppendStatus(kProgrammerPage, text);
+        log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
         ReportUnreadFile(record, error);
-        ReportGiveBack(ledger_.PreparationFailed(attempt.devicePath, text));
+        ledger_.NotWritten(reservation.attemptId, text);
         return false;
     }
-    return true;
+    log.Log(2, "Serial string is %s", qUtf8Printable(reservation.serial));
+    ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+    const auto createParser =
+        parserLibrary.Load() ? parserLibrary.Resolve<CreateParserFn>("CreateParser") : nullptr;
+    const int error = record.SetConfigBlock(createParser, reservation.serial);
+    if (error == 0) {
+        return true;
+    }
+    QString text;
+    if (preparation.report == PrepareReport::StatusBox) {
+        text = QString::fromLatin1(kBlockErrorSingle).arg(port).arg(error);
+        log.LogText(2, text.toStdString());
+        window_.AppendStatus(kProgrammerPage, text);
+    } else {
+        text = QString::fromLatin1(kBlockError).arg(port);
+        window_.AppendStatus(kProgrammerPage, text);
+        log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
+    }
+    ReportUnreadFile(record, error);
+    ledger_.NotWritten(reservation.attemptId, text);
+    return false;
+}
+
+void CSheet::PreparationEnded(const Preparation& preparation, bool ok) {
+    CLogger log("CSheet::PreparationEnded");
+    if (preparation.forStart) {
+        if (ok) {
+            PrepareNextForStart();
+        } else {
+            ++lastRun_.preparationFailures;
+            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
+        }
+        ShowCounters();
+        return;
+    }
+    const QString outcome =
+        QString::fromLatin1(ok ? kDevicePrepared : kErrorPreparingDevice).arg(preparation.path);
+    log.LogText(2, outcome.toStdString());
+    AddStatus(outcome);
+    // A board that left again before it could be prepared is no failure of the run.
+    if (!ok && RecordByPath(preparation.path) != nullptr) {
+        ++lastRun_.preparationFailures;
+    }
+}
+
+void CSheet::DropPreparationsOf(const QString& path) {
+    const QString board = BoardKey(path);
+    bool startWaited = false;
+    for (auto it = preparing_.begin(); it != preparing_.end();) {
+        if (BoardKey(it->second.path) != board) {
+            ++it;
+            continue;
+        }
+        startWaited = startWaited || it->second.forStart;
+        it = preparing_.erase(it);
+    }
+    waitingForRecord_.erase(std::remove_if(waitingForRecord_.begin(), waitingForRecord_.end(),
+                                           [&](const QString& p) { return BoardKey(p) == board; }),
+                            waitingForRecord_.end());
+    if (startWaited && starting_) {
+        // START goes on with the next board, once this event is handled.
+        QTimer::singleShot(0, &ledger_, [this] { PrepareNextForStart(); });
+    }
+}
+
+QStringList CSheet::WaitingPositions() const {
+    QStringList positions;
+    for (const auto& [id, preparation] : preparing_) {
+        positions.push_back(preparation.port);
+    }
+    return positions;
 }
 
 void CSheet::ReportUnreadFile(const CDeviceData& record, int error) {
@@ -284,27 +552,37 @@ QString CSheet::DevicePathOf(const CDeviceData& record) {
     return node != nullptr ? FromUtf16(node->GetDevicePath()) : QString();
 }
 
-bool CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,
-                          QString* problem) {
+CDeviceData* CSheet::RecordByPath(const QString& path) {
+    int32_t controller = 0;
+    int32_t device = 0;
+    if (path.isEmpty() ||
+        MainEntries().GetDeviceIndicesUI(Utf16(path), &controller, &device) != 1) {
+        return nullptr;
+    }
+    return RecordAt(controller, device);
+}
+
+void CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,
+                          std::function<void(Expected<void>)> done) {
     CLogger log("CSheet::ExportRecord");
-    ProductionRecord* record = ledger_.Record();
-    if (record == nullptr) {
-        *problem = QStringLiteral("no production record is available");
-        return false;
-    }
-    const std::optional<std::vector<RecordRow>> rows =
-        record->Rows(LocalDays(first, last, QString()), problem);
-    if (!rows) {
-        return false;
-    }
-    if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), problem)) {
-        *problem =
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), *problem);
-        return false;
-    }
-    log.Log(2, "%d attempt(s) exported to %s", static_cast<int>(rows->size()),
-            qUtf8Printable(path));
-    return true;
+    ledger_.ReadRows(LocalDays(first, last, QString()),
+                     [path, done](Expected<std::vector<RecordRow>> rows) {
+                         CLogger written("CSheet::RecordRowsRead");
+                         if (!rows) {
+                             done(rows.Error());
+                             return;
+                         }
+                         QString problem;
+                         if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), &problem)) {
+                             done(Problem::Failed(QStringLiteral("Cannot write %1: %2")
+                                                      .arg(QDir::toNativeSeparators(path),
+                                                           problem)));
+                             return;
+                         }
+                         written.Log(2, "%d attempt(s) exported to %s",
+                                 static_cast<int>(rows->size()), qUtf8Printable(path));
+                         done({});
+                     });
 }
 
 AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {
@@ -313,13 +591,16 @@ AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {
     attempt.portName = record.GetPortName();
     attempt.devicePath = DevicePathOf(record);
     attempt.uuid = record.GetUUIDText();
+    if (attempt.uuid.isEmpty()) {
+        attempt.instanceId = record.GetDeviceInstanceID();
+    }
     const int index = record.GetTCFIndex();
     const CTCFData& store = CTCFData::Instance();
     const int family = index >= 0 ? store.Item(index).partType : kPartNotRecognized;
     attempt.partFamily = family >= 0 && family < kPartTypeCount
                              ? QString::fromLatin1(kPartTypeNames[family])
                              : QString::number(family);
-    if (mode == kMemorySpiCopyFromOtp || mode == kMemorySpi) {
+    if (IsImageMode(mode)) {
         attempt.action = QString::fromLatin1(kActionImage);
     } else {
         const bool program = index >= 0 && store.Item(index).programRequired;
@@ -330,45 +611,6 @@ AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {
                                                                : kActionNone);
     }
     return attempt;
-}
-
-int CSheet::HandOutSerial(CDeviceData& record, const AttemptInfo& attempt, QString& serial) {
-    CLogger log("CSheet::HandOutSerial");
-    TcfItem& node = CTCFData::Instance().Item(record.GetTCFIndex());
-    SerialTaken taken;
-    if (attempt.devicePath.isEmpty()) {
-        taken.code = SerialTaken::kNotStored;
-        taken.problem = QStringLiteral("the device has no path");
-    } else {
-        taken = ledger_.HandOut(attempt, node);
-    }
-    if (taken.code == SerialTaken::kNotStored) {
-        const QString text =
-            QString::fromLatin1(kSerialNotSaved).arg(record.GetInternalPortName(), taken.problem);
-        log.LogText(2, text.toStdString());
-        window_.AppendStatus(kProgrammerPage, text);
-        ++lastRun_.counterWriteFailures;
-    }
-    serial = taken.serial;
-    return taken.code;
-}
-
-void CSheet::ReportGiveBack(const std::optional<GiveBackProblem>& problem) {
-    if (!problem) {
-        return;
-    }
-    CLogger log("CSheet::ReportGiveBack");
-    const QString text =
-        QString::fromLatin1(kSerialGiveBackNotSaved).arg(problem->position, problem->problem);
-    log.LogText(2, text.toStdString());
-    AddStatus(text);
-    ++lastRun_.counterWriteFailures;
-}
-
-void CSheet::GiveBackPreparationSerials(const QString& reason) {
-    for (const GiveBackProblem& problem : ledger_.GiveBackPreparation(reason)) {
-        ReportGiveBack(problem);
-    }
 }
 
 void CSheet::OnProgramoptionsProgramonce() {

@@ -21,14 +21,34 @@ inline constexpr const char* kInterrupted = "interrupted";  // the tool ended in
 namespace serialstate {
 inline constexpr const char* kReserved = "reserved";       // handed out, not settled
 inline constexpr const char* kProgrammed = "programmed";   // on the board
-inline constexpr const char* kGivenBack = "given back";    // the next attempt gets it
+inline constexpr const char* kQuarantined = "quarantined"; // writing began and the board failed:
+                                                           // it may hold it, never reused
+inline constexpr const char* kGivenBack = "given back";    // never reached the board: the next
+                                                           // attempt gets it
 inline constexpr const char* kSkipped = "skipped";         // never used again
 inline constexpr const char* kInterrupted = "interrupted"; // may be on a board: never reused
 inline constexpr const char* kNotUsed = "not used";        // a UUID's serial the board did not take
 } // namespace serialstate
 
+// Why a number was skipped or an attempt ended without a final status (the record's reason
+// column; empty otherwise).
+namespace skipreason {
+inline constexpr const char* kBoardLeft = "the board left before its final status";
+inline constexpr const char* kRunEnded = "the run ended before the board's final status";
+inline constexpr const char* kStopped = "STOP before the board was prepared";
+inline constexpr const char* kGiveBackFailed = "the counter could not be stepped back";
+inline constexpr const char* kProcessKilled = "the tool ended before the attempt was settled";
+inline constexpr const char* kNotRecorded =
+    "handed out from the topology file without a row (the tool ended in between, or another "
+    "copy of the tool uses the file)";
+inline constexpr const char* kNeverHandedOut =
+    "never handed out (the line database restarted, or a hand-out did not finish)";
+} // namespace skipreason
+
 struct RecordRow {
     qint64 id = -1;
+    QString attemptId;  // the ledger's id of the attempt, the same in the bench's record and on
+                        // the line
     QString timeUtc;    // when the attempt was reserved, ISO 8601 UTC with milliseconds
     QString settledUtc; // when it was settled; empty while reserved
     QString bench;
@@ -40,7 +60,23 @@ struct RecordRow {
     QString outcome;     // outcome::...
     std::optional<int> statusCode; // the final hub status
     QString statusText;
+    QString reason;                     // skipreason::... or another why
+    std::optional<qint64> serialIndex;  // a line number's index from its scheme's base
     QString runId;
     QString execution; // "once" or "automated"
     QString process;   // the tool process that wrote it: host/boot/pid
+    QString line;      // the line database that handed the number out; empty on a single bench
+};
+
+// What settling an attempt changes in its row.
+struct RowSettlement {
+    QString attemptId;
+    QString settledUtc;
+    QString outcome;
+    QString serialState;
+    std::optional<int> statusCode;
+    QString statusText;
+    QString reason;
+    // A number handed out while the line did not answer becomes known later; empty keeps it.
+    QString serial;
 };

@@ -1,66 +1,290 @@
 #include "ledger/serial_ledger.h"
 
+#include "hub/hub_abi.h"
 #include "hub/hub_status_text.h"
+#include "ledger/ledger_thread.h"
+#include "ledger/line_link.h"
+#include "ledger/pg_connection.h"
+#include "ledger/topology_counters.h"
 #include "log/logger.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
+#include "topology/topology_counter_file.h"
 
-#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUuid>
+
+// The bench's side of the ledger, on the record thread: the record, and the counters this
+// process stored in the topology file (what the write-back at the end of a run must keep).
+struct BenchRecord {
+    BenchRecord(const QString& path, std::chrono::milliseconds deadline, RecordWriter::Tell tell)
+        : writer(path, deadline, std::move(tell)) {}
+
+    RecordWriter writer;
+    std::map<QString, QString> countersStored; // topology -> counter this process stored
+};
 
 namespace {
 
-constexpr const char* kRecordNotWritten = "Production record not written (%1): %2";
+constexpr int kForwardBatch = 200;
 
-QString BoardKeyOf(const QString& devicePath) {
+QString BoardOf(const QString& devicePath) {
     return devicePath.toCaseFolded();
+}
+
+// Whether a failure may have come after writing began: then the board may hold the number.
+// Only a board that could not be opened certainly got nothing.
+bool WritingMayHaveBegun(int status) {
+    return status != hubabi::kStatusFailureOpening;
+}
+
+// The scheme's accounting with the reserved row, in one transaction: numbers the topology
+// file handed out since the record last saw the scheme become a gap.
+Expected<void> RecordHandOut(RecordStore::Writer& writer, const RecordRow& row,
+                             const SerialTaken& taken, const QString& nowUtc) {
+    Expected<std::optional<SchemeProgress>> known = writer.Scheme(row.scheme);
+    if (!known) {
+        return known.Error();
+    }
+    SchemeProgress progress{row.scheme, taken.value, taken.valueAfter};
+    if (*known) {
+        progress = **known;
+        if (IsCounterFurther(taken.value, progress.nextValue)) {
+            const Expected<void> gap =
+                writer.AddGap({row.scheme, progress.nextValue, taken.value, std::nullopt,
+                               std::nullopt, QString::fromLatin1(skipreason::kNotRecorded),
+                               nowUtc, row.bench});
+            if (!gap) {
+                return gap;
+            }
+        }
+        if (IsCounterFurther(taken.valueAfter, progress.nextValue)) {
+            progress.nextValue = taken.valueAfter;
+        }
+    }
+    if (Expected<void> put = writer.PutScheme(progress, nowUtc); !put) {
+        return put;
+    }
+    return writer.Put(row);
+}
+
+// Numbers the topology file handed out that the record never saw (the tool ended between
+// the two): recorded as a gap, so each of them is accounted for.
+Expected<void> RecordFileGaps(RecordStore::Writer& writer, const std::vector<TcfItem>& nodes,
+                              const QString& file, const QString& bench, const QString& nowUtc) {
+    if (nodes.empty()) {
+        return {};
+    }
+    TopologyCounterFile counters(file);
+    if (!counters.IsOpen()) {
+        return {}; // the next hand-out finds the gap
+    }
+    for (const TcfItem& node : nodes) {
+        const std::optional<QString> current = counters.StoredCounter(node);
+        const QString scheme = SerialSchemeKey(node);
+        Expected<std::optional<SchemeProgress>> known = writer.Scheme(scheme);
+        if (!known) {
+            return known.Error();
+        }
+        if (!current || !*known || !IsCounterFurther(*current, (*known)->nextValue)) {
+            continue;
+        }
+        Expected<void> done =
+            writer.AddGap({scheme, (*known)->nextValue, *current, std::nullopt, std::nullopt,
+                           QString::fromLatin1(skipreason::kNotRecorded), nowUtc, bench});
+        if (done) {
+            done = writer.PutScheme({scheme, (*known)->firstValue, *current}, nowUtc);
+        }
+        if (!done) {
+            return done;
+        }
+    }
+    return {};
 }
 
 } // namespace
 
-SerialLedger::SerialLedger(CTCFData& store) : store_(store) {}
+SerialLedger::SerialLedger(CTCFData& store, const LedgerClock& clock)
+    : store_(store), clock_(clock) {}
 
-SerialLedger::~SerialLedger() = default;
-
-void SerialLedger::SetCounterStore(std::shared_ptr<CounterStore> counters) {
-    counters_ = std::move(counters);
+SerialLedger::~SerialLedger() {
+    // The record's writes go out before its thread ends; the line is not waited for beyond
+    // what it is doing now.
+    if (lineConnection_ != nullptr) {
+        lineConnection_->Interrupt();
+    }
+    line_.reset();
+    record_.reset();
 }
 
-void SerialLedger::SetRecord(std::unique_ptr<ProductionRecord> record, const QString& bench) {
-    record_ = std::move(record);
-    bench_ = bench;
+QString SerialLedger::NowUtc() const {
+    return clock_.Now().toUTC().toString(Qt::ISODateWithMs);
 }
 
-void SerialLedger::SetRecordProblemReporter(std::function<void(const QString&)> report) {
-    reportRecordProblem_ = std::move(report);
+QString SerialLedger::RecordName() const {
+    if (LineMode()) {
+        return QStringLiteral("line database %1").arg(lineName_);
+    }
+    return settings_.recordFile;
+}
+
+void SerialLedger::Open(const LedgerSettings& settings) {
+    CLogger log("SerialLedger::Open");
+    if (record_ != nullptr && settings == settings_) {
+        return;
+    }
+    if (lineConnection_ != nullptr) {
+        lineConnection_->Interrupt();
+    }
+    line_.reset();
+    lineConnection_.reset();
+    record_.reset();
+    settings_ = settings;
+    state_ = LedgerState{};
+    lineName_.clear();
+    counters_.reset();
+    record_ = std::make_unique<ThreadOwned<BenchRecord>>(
+        QStringLiteral("ledger-record"),
+        [this, path = settings.recordFile, deadline = settings.deadline] {
+            return std::make_unique<BenchRecord>(path, deadline, [this](const RecordState& s) {
+                PostTo(this, [this, s] { SetRecordState(s); });
+            });
+        });
+    log.Log(2, "Production record %s, bench %s", qUtf8Printable(settings.recordFile),
+            qUtf8Printable(settings.bench));
+    MarkLeftovers({}, QString());
+    if (!settings.LineMode()) {
+        TellState();
+        return;
+    }
+    Expected<std::unique_ptr<PgConnection>> connection =
+        PgConnection::Make(settings.lineConnection);
+    if (!connection) {
+        // Never a silent fall-back to the file's counters: START stays refused.
+        lineName_ = QStringLiteral("(unusable connection string)");
+        SetLineState(clock_.Now(), connection.Error().text);
+        return;
+    }
+    lineConnection_ = std::shared_ptr<PgConnection>(std::move(*connection));
+    lineName_ = lineConnection_->Describe();
+    log.Log(2, "Line mode, line database %s", qUtf8Printable(lineName_));
+    line_ = std::make_unique<ThreadOwned<LineLink>>(
+        QStringLiteral("ledger-line"),
+        [this, pg = lineConnection_, bench = settings.bench, deadline = settings.deadline] {
+            return std::make_unique<LineLink>(
+                pg, bench, deadline, [this](std::optional<QDateTime> since, const QString& why) {
+                    PostTo(this, [this, since, why] { SetLineState(since, why); });
+                });
+        });
+    TellState();
+}
+
+void SerialLedger::SetRecordState(const RecordState& state) {
+    state_.recordPaused = state.paused;
+    state_.recordWaiting = state.waiting;
+    TellState();
+    if (LineMode() && state.paused.isEmpty()) {
+        ForwardRows();
+    }
+}
+
+void SerialLedger::SetLineState(std::optional<QDateTime> since, const QString& problem) {
+    const bool back = state_.lineSilentSince && !since;
+    state_.lineSilentSince = since;
+    state_.lineProblem = problem;
+    TellState();
+    if (back) {
+        ForwardRows(); // what waited for the line goes now
+        RefreshCounters();
+    }
+}
+
+void SerialLedger::SetRowsWaiting(int rows) {
+    if (state_.rowsWaitingForLine != rows) {
+        state_.rowsWaitingForLine = rows;
+        TellState();
+    }
+}
+
+void SerialLedger::TellState() {
+    if (listener_.stateChanged) {
+        listener_.stateChanged(state_);
+    }
+}
+
+void SerialLedger::CheckBeforeStart(const std::vector<SchemeRange>& schemes,
+                                    const std::vector<TcfItem>& schemeNodes,
+                                    const QString& topologyFile,
+                                    std::function<void(Expected<void>)> done) {
+    CLogger log("SerialLedger::CheckBeforeStart");
+    if (record_ == nullptr) {
+        done(Problem::Failed(QStringLiteral("no production record is open")));
+        return;
+    }
+    // What a killed run left reserved, and numbers the file handed out without a row.
+    MarkLeftovers(LineMode() ? std::vector<TcfItem>{} : schemeNodes, topologyFile);
+    if (!LineMode()) {
+        done({});
+        return;
+    }
+    if (line_ == nullptr) {
+        done(Problem::Failed(QStringLiteral("Cannot use the line database: %1")
+                                 .arg(state_.lineProblem)));
+        return;
+    }
+    line_->Run([this, schemes, now = NowUtc(), done = std::move(done)](LineLink* link) {
+        link->CheckBeforeStart(schemes, now, [this, done](Expected<void> checked) {
+            PostTo(this, [done, checked] { done(checked); });
+        });
+    });
+}
+
+void SerialLedger::MarkLeftovers(const std::vector<TcfItem>& schemeNodes,
+                                 const QString& topologyFile) {
+    const QString now = NowUtc();
+    ++recordWritesOut_;
+    record_->Run([this, bench = settings_.bench, now, nodes = schemeNodes,
+                  file = topologyFile](BenchRecord* record) {
+        const auto marked = std::make_shared<int>(0);
+        record->writer.Write(
+            QStringLiteral("start"),
+            [marked, bench, now, nodes, file](RecordStore::Writer& writer) -> Expected<void> {
+                Expected<int> interrupted = writer.MarkInterrupted(bench, now);
+                if (!interrupted) {
+                    return interrupted.Error();
+                }
+                *marked = *interrupted;
+                return RecordFileGaps(writer, nodes, file, bench, now);
+            },
+            [this, marked] {
+                const int count = *marked;
+                PostTo(this, [this, count] {
+                    --recordWritesOut_;
+                    if (count > 0 && listener_.interrupted) {
+                        listener_.interrupted(count);
+                    }
+                });
+            });
+    });
 }
 
 void SerialLedger::BeginRun(const QString& execution, const QString& topologyFile) {
     run_.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     run_.execution = execution;
     run_.topologyFile = topologyFile;
-    recordProblemTold_ = false;
-    open_.clear();
-    EndPreparation();
-}
-
-void SerialLedger::RecordProblem(const QString& problem) {
-    CLogger log("SerialLedger::RecordProblem");
-    const QString where = record_ != nullptr ? record_->Describe() : QString();
-    const QString text = QString::fromLatin1(kRecordNotWritten).arg(where, problem);
-    log.LogText(2, text.toStdString());
-    // The record never holds up programming: the operator hears of it once per run.
-    if (!recordProblemTold_ && reportRecordProblem_) {
-        recordProblemTold_ = true;
-        reportRecordProblem_(text);
-    }
+    runCounts_ = OutcomeCounts{};
+    attempts_.clear();
+    byBoard_.clear();
 }
 
 RecordRow SerialLedger::Reservation(const AttemptInfo& attempt, const QString& serial,
                                     const QString& scheme) const {
     RecordRow row;
-    row.timeUtc = ProductionRecord::NowUtc();
-    row.bench = bench_;
+    row.attemptId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.timeUtc = NowUtc();
+    row.bench = settings_.bench;
     row.topologyFile = run_.topologyFile;
     row.attempt = attempt;
     row.serial = serial;
@@ -71,198 +295,654 @@ RecordRow SerialLedger::Reservation(const AttemptInfo& attempt, const QString& s
     row.outcome = QString::fromLatin1(outcome::kReserved);
     row.runId = run_.runId;
     row.execution = run_.execution;
-    row.process = ProductionRecord::ThisProcess();
+    row.process = ThisProcess();
+    row.line = LineMode() ? lineName_ : QString();
     return row;
 }
 
-std::optional<qint64> SerialLedger::ReserveRow(const RecordRow& row) {
-    if (record_ == nullptr) {
-        return std::nullopt;
+QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode,
+                              const QString& otherSerial, Ready ready) {
+    CLogger log("SerialLedger::Reserve");
+    Attempt attempt;
+    attempt.board = BoardOf(info.devicePath);
+    attempt.ready = std::move(ready);
+    const QString scheme = schemeNode != nullptr ? SerialSchemeKey(*schemeNode) : QString();
+    attempt.row = Reservation(info, schemeNode != nullptr ? QString() : otherSerial, scheme);
+    attempt.id = attempt.row.attemptId;
+    if (schemeNode != nullptr) {
+        attempt.node = *schemeNode;
     }
-    QString problem;
-    const std::optional<qint64> id = record_->Reserve(row, &problem);
-    if (!id) {
-        RecordProblem(problem);
+    const QString id = attempt.id;
+    // A board that never reported before it is prepared again: its earlier attempt is over.
+    if (const auto earlier = byBoard_.find(attempt.board); earlier != byBoard_.end()) {
+        const QString earlierId = earlier->second;
+        if (const auto it = attempts_.find(earlierId); it != attempts_.end()) {
+            if (it->second.stage == Attempt::Stage::kWritten) {
+                Attempt ended = std::move(it->second);
+                attempts_.erase(it);
+                SkipWritten(std::move(ended), skipreason::kBoardLeft);
+            } else {
+                NotWritten(earlierId, QString::fromLatin1(skipreason::kBoardLeft),
+                           outcome::kSkipped);
+            }
+        }
     }
+    const RecordRow row = attempt.row;
+    attempts_.emplace(id, std::move(attempt));
+    byBoard_[BoardOf(info.devicePath)] = id;
+
+    if (schemeNode == nullptr) {
+        PutRow(row, [this, id] { RowCommitted(id); });
+        return id;
+    }
+    if (LineMode()) {
+        if (line_ == nullptr) {
+            const QString problem = state_.lineProblem;
+            QTimer::singleShot(0, this, [this, id, problem] {
+                ReservationArrived(id, SerialTaken::NotStored(problem));
+            });
+            return id;
+        }
+        LineHandOut request{id, *schemeNode, row};
+        line_->Run([this, request](LineLink* link) {
+            link->HandOut(request, [this, id = request.attemptId](SerialTaken taken) {
+                PostTo(this, [this, id, taken] { ReservationArrived(id, taken); });
+            });
+        });
+        return id;
+    }
+    // A single bench: the number from the topology file, then its reserved row, in order on
+    // the record thread.
+    ++recordWritesOut_;
+    record_->Run([this, id, row, node = *schemeNode, file = run_.topologyFile,
+                  now = NowUtc()](BenchRecord* bench) {
+        TcfItem counted = node;
+        RecordStore* store = bench->writer.Store();
+        const SerialTaken taken = topologycounters::Take(
+            file, counted, [store, scheme = row.scheme](const QString& serial) {
+                if (store == nullptr) {
+                    return false;
+                }
+                const Expected<bool> held = store->SerialTaken(scheme, serial);
+                return held && *held;
+            });
+        bench->countersStored[node.topology] = counted.serialCurrent;
+        if (!taken.Taken()) {
+            PostTo(this, [this, id, taken] {
+                --recordWritesOut_;
+                ReservationArrived(id, taken);
+            });
+            return;
+        }
+        RecordRow reserved = row;
+        reserved.serial = taken.serial;
+        bench->writer.Write(
+            row.attempt.position,
+            [reserved, taken, now](RecordStore::Writer& writer) {
+                return RecordHandOut(writer, reserved, taken, now);
+            },
+            [this, id, taken] {
+                PostTo(this, [this, id, taken] {
+                    --recordWritesOut_;
+                    ReservationArrived(id, taken);
+                    RowCommitted(id);
+                });
+            });
+    });
     return id;
 }
 
-void SerialLedger::SettleRow(const Attempt& attempt, const QString& outcome,
-                             const QString& serialState, std::optional<int> status,
-                             const QString& statusText) {
-    if (record_ == nullptr || !attempt.row) {
+void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& taken) {
+    CLogger log("SerialLedger::ReservationArrived");
+    const auto it = attempts_.find(id);
+    if (it == attempts_.end()) {
         return;
     }
-    QString problem;
-    if (!record_->Settle(*attempt.row, outcome, serialState, status, statusText, &problem)) {
-        RecordProblem(problem);
-    }
-}
-
-void SerialLedger::SettleSkipped(const Attempt& attempt) {
-    SettleRow(attempt, QString::fromLatin1(outcome::kSkipped),
-              attempt.hasSerial ? QString::fromLatin1(serialstate::kSkipped) : QString(),
-              std::nullopt, QString());
-}
-
-void SerialLedger::Open(const QString& devicePath, Attempt attempt) {
-    const QString key = BoardKeyOf(devicePath);
-    const auto earlier = open_.find(key);
-    if (earlier != open_.end()) {
-        // A board that never reported before it came again: its number is skipped.
-        SettleSkipped(earlier->second);
-    }
-    open_[key] = std::move(attempt);
-    if (inPreparation_) {
-        preparation_.push_back(key);
-    }
-}
-
-SerialTaken SerialLedger::HandOut(const AttemptInfo& attempt, TcfItem& node) {
-    CLogger log("SerialLedger::HandOut");
-    if (counters_ == nullptr) {
-        return SerialTaken::NotStored(QStringLiteral("no counter store is set"));
-    }
-    const QString before = node.serialCurrent;
-    const QString scheme = SerialSchemeKey(node);
-    SerialTaken taken = counters_->Take(node, Reservation(attempt, QString(), scheme));
-    if (taken.code == SERIAL_OK && taken.value != before) {
-        log.Log(2, "%s : the stored counter is %s (it was %s here)", qUtf8Printable(node.topology),
-                qUtf8Printable(taken.value), qUtf8Printable(before));
-    }
-    if (taken.code != SERIAL_OK) {
-        return taken;
-    }
-    log.Log(2, "%s : serial %s handed out, counter now %s", qUtf8Printable(attempt.position),
-            qUtf8Printable(taken.value), qUtf8Printable(taken.valueAfter));
-    Attempt opened;
-    opened.topology = node.topology;
-    opened.taken = taken;
-    opened.hasSerial = true;
-    // Recorded as reserved before the number reaches the library (by the store itself when
-    // it keeps the record too): a tool killed from here on leaves a row the next start marks
-    // interrupted.
-    opened.row =
-        taken.recordRow ? taken.recordRow : ReserveRow(Reservation(attempt, taken.serial, scheme));
-    Open(attempt.devicePath, std::move(opened));
-    return taken;
-}
-
-void SerialLedger::Reserve(const AttemptInfo& attempt, const QString& serial) {
-    Attempt opened;
-    opened.topology = attempt.position;
-    opened.hasSerial = !serial.isEmpty();
-    opened.row = ReserveRow(Reservation(attempt, serial, QString()));
-    Open(attempt.devicePath, std::move(opened));
-}
-
-QString SerialLedger::GiveBack(const Attempt& attempt, std::optional<GiveBackProblem>* problem) {
-    if (!attempt.taken) { // no counter number: nothing to give back
-        return attempt.hasSerial ? QString::fromLatin1(serialstate::kNotUsed) : QString();
-    }
-    const int index = store_.GetTcfItem(attempt.topology);
-    if (index < 0 || counters_ == nullptr) {
-        return QString::fromLatin1(serialstate::kSkipped);
-    }
-    QString reason;
-    switch (counters_->GiveBack(store_.Item(index), *attempt.taken, &reason)) {
-    case GiveBackResult::kGivenBack:
-        return QString::fromLatin1(serialstate::kGivenBack);
-    case GiveBackResult::kSkipped:
-        return QString::fromLatin1(serialstate::kSkipped);
-    case GiveBackResult::kNotStored:
-        *problem = GiveBackProblem{attempt.topology, reason};
-        return QString::fromLatin1(serialstate::kSkipped);
-    }
-    return QString::fromLatin1(serialstate::kSkipped);
-}
-
-std::optional<GiveBackProblem> SerialLedger::PreparationFailed(const QString& devicePath,
-                                                               const QString& reason) {
-    const auto it = open_.find(BoardKeyOf(devicePath));
-    if (it == open_.end()) {
-        return std::nullopt;
-    }
-    const Attempt attempt = std::move(it->second);
-    open_.erase(it);
-    std::optional<GiveBackProblem> problem;
-    const QString state = GiveBack(attempt, &problem);
-    SettleRow(attempt, QString::fromLatin1(outcome::kNotPrepared), state, std::nullopt, reason);
-    return problem;
-}
-
-std::vector<GiveBackProblem> SerialLedger::GiveBackPreparation(const QString& reason) {
-    std::vector<GiveBackProblem> problems;
-    for (auto key = preparation_.rbegin(); key != preparation_.rend(); ++key) {
-        if (std::optional<GiveBackProblem> problem = PreparationFailed(*key, reason)) {
-            problems.push_back(*problem);
+    Attempt& attempt = it->second;
+    if (attempt.node) {
+        if (taken.Taken() || taken.code == SERIAL_MAX_REACHED) {
+            FollowCounter(attempt.node->topology, attempt.row.scheme,
+                          taken.Taken() ? taken.valueAfter : taken.value);
         }
     }
-    EndPreparation();
-    return problems;
+    if (!taken.Taken()) {
+        // No number: nothing was recorded and nothing goes to the board.
+        Attempt failed = std::move(attempt);
+        attempts_.erase(it);
+        if (const auto board = byBoard_.find(failed.board);
+            board != byBoard_.end() && board->second == id) {
+            byBoard_.erase(board);
+        }
+        if (!failed.withdrawn && failed.ready) {
+            failed.ready({id, taken, QString()});
+        }
+        return;
+    }
+    log.Log(2, "%s : serial %s handed out, counter now %s",
+            qUtf8Printable(attempt.row.attempt.position), qUtf8Printable(taken.serial),
+            qUtf8Printable(taken.valueAfter));
+    attempt.taken = taken;
+    attempt.row.serial = taken.serial;
+    attempt.row.serialIndex = taken.index;
+    if (!LineMode()) {
+        return; // the record thread wrote the row with the number; RowCommitted follows
+    }
+    if (attempt.withdrawn) {
+        // It was given up while the number was on its way: straight back.
+        Attempt ended = std::move(attempt);
+        attempts_.erase(it);
+        const QString outcomeText = ended.withdrawOutcome;
+        const QString reason = ended.withdrawReason;
+        GiveBack(std::move(ended), outcomeText, reason);
+        return;
+    }
+    PutRow(attempt.row, [this, id] { RowCommitted(id); });
 }
 
-bool SerialLedger::Settle(const QString& devicePath, int status, const QString& statusText,
-                          std::optional<GiveBackProblem>* problem) {
-    const auto it = open_.find(BoardKeyOf(devicePath));
-    if (it == open_.end()) {
+void SerialLedger::RowCommitted(const QString& id) {
+    const auto it = attempts_.find(id);
+    if (it == attempts_.end() || it->second.stage != Attempt::Stage::kWaiting) {
+        return;
+    }
+    if (it->second.withdrawn) {
+        Attempt attempt = std::move(it->second);
+        attempts_.erase(it);
+        const QString outcomeText = attempt.withdrawOutcome;
+        const QString reason = attempt.withdrawReason;
+        GiveBack(std::move(attempt), outcomeText, reason);
+        return;
+    }
+    it->second.stage = Attempt::Stage::kReady;
+    if (it->second.ready) {
+        const Attempt& attempt = it->second;
+        const Ready ready = attempt.ready;
+        ready({id, attempt.taken.value_or(SerialTaken{}), attempt.row.serial});
+    }
+}
+
+void SerialLedger::PutRow(const RecordRow& row, std::function<void()> done) {
+    if (record_ == nullptr) {
+        return;
+    }
+    ++recordWritesOut_;
+    record_->Run([this, row, done = std::move(done)](BenchRecord* bench) {
+        bench->writer.Write(
+            row.attempt.position, [row](RecordStore::Writer& writer) { return writer.Put(row); },
+            [this, done, line = !row.line.isEmpty()] {
+                PostTo(this, [this, done, line] {
+                    --recordWritesOut_;
+                    if (done) {
+                        done();
+                    }
+                    if (line) {
+                        ForwardRows();
+                    }
+                });
+            });
+    });
+}
+
+void SerialLedger::FollowCounter(const QString& topology, const QString& scheme,
+                                 const QString& current) {
+    const int index = store_.GetTcfItem(topology);
+    if (index < 0 || current.isEmpty()) {
+        return;
+    }
+    TcfItem& node = store_.Item(index);
+    // Only a node that still counts that scheme (the topology may have been loaded again).
+    if (HasSerialScheme(node.serialType) && SerialSchemeKey(node) == scheme) {
+        node.serialCurrent = current;
+    }
+}
+
+void SerialLedger::Written(const QString& attemptId) {
+    if (const auto it = attempts_.find(attemptId); it != attempts_.end()) {
+        it->second.stage = Attempt::Stage::kWritten;
+    }
+}
+
+void SerialLedger::NotWritten(const QString& attemptId, const QString& reason,
+                              const char* outcomeText) {
+    const auto it = attempts_.find(attemptId);
+    if (it == attempts_.end()) {
+        return;
+    }
+    Attempt& attempt = it->second;
+    if (attempt.stage == Attempt::Stage::kWaiting) {
+        // Its reservation is on its way: it goes back once it comes (or is dropped before a
+        // number is drawn for it).
+        attempt.withdrawn = true;
+        attempt.withdrawReason = reason;
+        attempt.withdrawOutcome = QString::fromLatin1(outcomeText);
+        if (const auto board = byBoard_.find(attempt.board);
+            board != byBoard_.end() && board->second == attemptId) {
+            byBoard_.erase(board);
+        }
+        if (LineMode() && line_ != nullptr && !attempt.taken && attempt.node) {
+            line_->Run([attemptId](LineLink* link) { link->Drop(attemptId); });
+        }
+        return;
+    }
+    Attempt ended = std::move(attempt);
+    attempts_.erase(it);
+    if (const auto board = byBoard_.find(ended.board);
+        board != byBoard_.end() && board->second == attemptId) {
+        byBoard_.erase(board);
+    }
+    GiveBack(std::move(ended), QString::fromLatin1(outcomeText), reason);
+}
+
+void SerialLedger::GiveBack(Attempt attempt, const QString& outcomeText, const QString& reason) {
+    if (!attempt.taken) {
+        // No counter number: a UUID's serial the board did not take, or nothing.
+        const QString state =
+            attempt.row.serial.isEmpty() ? QString() : QString::fromLatin1(serialstate::kNotUsed);
+        Close(std::move(attempt), outcomeText, state, std::nullopt, QString(), reason);
+        return;
+    }
+    if (LineMode()) {
+        // The line puts it into the scheme's pool when it receives this row.
+        Close(std::move(attempt), outcomeText, QString::fromLatin1(serialstate::kGivenBack),
+              std::nullopt, QString(), reason);
+        return;
+    }
+    RecordRow row = attempt.row;
+    row.settledUtc = NowUtc();
+    row.outcome = outcomeText;
+    row.reason = reason;
+    CountSettled(row);
+    ++recordWritesOut_;
+    record_->Run([this, row, node = *attempt.node, taken = *attempt.taken,
+                  file = run_.topologyFile](BenchRecord* bench) mutable {
+        TcfItem counted = node;
+        const Expected<topologycounters::GiveBack> given =
+            topologycounters::GiveBackNumber(file, counted, taken);
+        bench->countersStored[node.topology] = counted.serialCurrent;
+        row.serialState = QString::fromLatin1(
+            given && *given == topologycounters::GiveBack::kGivenBack ? serialstate::kGivenBack
+                                                                      : serialstate::kSkipped);
+        if (!given) {
+            row.reason = QString::fromLatin1(skipreason::kGiveBackFailed);
+        }
+        const QString problem = given ? QString() : given.Error().text;
+        const QString current = counted.serialCurrent;
+        bench->writer.Write(
+            row.attempt.position, [row](RecordStore::Writer& writer) { return writer.Put(row); },
+            [this, row, problem, current] {
+                PostTo(this, [this, row, problem, current] {
+                    --recordWritesOut_;
+                    FollowCounter(row.attempt.position, row.scheme, current);
+                    if (!problem.isEmpty() && listener_.giveBackFailed) {
+                        listener_.giveBackFailed(row.attempt.position, problem);
+                    }
+                    RefreshCounters();
+                });
+            });
+    });
+}
+
+void SerialLedger::Close(Attempt attempt, const QString& outcomeText, const QString& serialState,
+                         std::optional<int> status, const QString& statusText,
+                         const QString& reason) {
+    RecordRow row = attempt.row;
+    row.settledUtc = NowUtc();
+    row.outcome = outcomeText;
+    row.serialState = serialState;
+    row.statusCode = status;
+    row.statusText = statusText;
+    row.reason = reason;
+    CountSettled(row);
+    PutRow(row, [this] { RefreshCounters(); });
+}
+
+void SerialLedger::CountSettled(const RecordRow& row) {
+    if (row.outcome == QLatin1String(outcome::kPassed)) {
+        ++runCounts_.passed;
+    } else if (row.outcome == QLatin1String(outcome::kFailed)) {
+        ++runCounts_.failed;
+    }
+    const bool used = row.serialState == QLatin1String(serialstate::kProgrammed) ||
+                      row.serialState == QLatin1String(serialstate::kQuarantined) ||
+                      row.serialState == QLatin1String(serialstate::kSkipped) ||
+                      row.serialState == QLatin1String(serialstate::kInterrupted);
+    if (!row.scheme.isEmpty() && used) {
+        ++runCounts_.serialsUsed;
+    }
+}
+
+bool SerialLedger::Settle(const QString& devicePath, int status, const QString& statusText) {
+    const auto board = byBoard_.find(BoardOf(devicePath));
+    if (board == byBoard_.end()) {
         return false;
     }
-    const Attempt attempt = std::move(it->second);
-    open_.erase(it);
+    const auto it = attempts_.find(board->second);
+    if (it == attempts_.end() || it->second.stage != Attempt::Stage::kWritten) {
+        return false;
+    }
+    Attempt attempt = std::move(it->second);
+    attempts_.erase(it);
+    byBoard_.erase(board);
+    const bool counterNumber = attempt.taken.has_value();
     if (IsSuccessStatus(status)) {
-        SettleRow(attempt, QString::fromLatin1(outcome::kPassed),
-                  attempt.hasSerial ? QString::fromLatin1(serialstate::kProgrammed) : QString(),
-                  status, statusText);
+        const QString state = counterNumber || !attempt.row.serial.isEmpty()
+                                  ? QString::fromLatin1(serialstate::kProgrammed)
+                                  : QString();
+        Close(std::move(attempt), QString::fromLatin1(outcome::kPassed), state, status,
+              statusText, QString());
         return true;
     }
-    // A failed board gives its number to the next attempt.
-    const QString state = GiveBack(attempt, problem);
-    SettleRow(attempt, QString::fromLatin1(outcome::kFailed), state, status, statusText);
+    if (counterNumber && WritingMayHaveBegun(status)) {
+        // The board may hold the number: it never goes onto another one.
+        Close(std::move(attempt), QString::fromLatin1(outcome::kFailed),
+              QString::fromLatin1(serialstate::kQuarantined), status, statusText, QString());
+        return true;
+    }
+    // Nothing reached the board: the next attempt gets the number.
+    RecordRow& row = attempt.row;
+    row.statusCode = status;
+    row.statusText = statusText;
+    GiveBack(std::move(attempt), QString::fromLatin1(outcome::kFailed), QString());
     return true;
 }
 
 void SerialLedger::Leave(const QString& devicePath) {
-    const auto it = open_.find(BoardKeyOf(devicePath));
-    if (it == open_.end()) {
+    const auto board = byBoard_.find(BoardOf(devicePath));
+    if (board == byBoard_.end()) {
         return;
     }
-    SettleSkipped(it->second);
-    open_.erase(it);
+    const QString id = board->second;
+    const auto it = attempts_.find(id);
+    if (it == attempts_.end()) {
+        byBoard_.erase(board);
+        return;
+    }
+    if (it->second.stage != Attempt::Stage::kWritten) {
+        NotWritten(id, QString::fromLatin1(skipreason::kBoardLeft), outcome::kSkipped);
+        return;
+    }
+    Attempt attempt = std::move(it->second);
+    attempts_.erase(it);
+    byBoard_.erase(board);
+    SkipWritten(std::move(attempt), skipreason::kBoardLeft);
 }
 
-bool SerialLedger::EndRun(QString* problem) {
-    for (const auto& [key, attempt] : open_) {
-        SettleSkipped(attempt);
-    }
-    open_.clear();
-    EndPreparation();
-    return counters_ == nullptr || counters_->WriteBack(problem);
+void SerialLedger::SkipWritten(Attempt attempt, const char* reason) {
+    const bool serial = attempt.taken || !attempt.row.serial.isEmpty();
+    Close(std::move(attempt), QString::fromLatin1(outcome::kSkipped),
+          serial ? QString::fromLatin1(serialstate::kSkipped) : QString(), std::nullopt, QString(),
+          QString::fromLatin1(reason));
 }
 
-std::optional<ProductionCounters> SerialLedger::CurrentCounters() {
-    if (record_ == nullptr) {
-        return std::nullopt;
+void SerialLedger::EndRun(std::function<void(Expected<void>)> done) {
+    CLogger log("SerialLedger::EndRun");
+    std::vector<QString> open;
+    for (const auto& [id, attempt] : attempts_) {
+        open.push_back(id);
     }
-    QString problem;
-    const std::optional<OutcomeCounts> run = record_->CountRun(run_.runId, &problem);
-    const std::optional<OutcomeCounts> today =
-        run ? record_->CountRange(LocalDays(QDate::currentDate(), QDate::currentDate(), bench_),
-                                  &problem)
-            : std::nullopt;
-    if (!run || !today) {
-        RecordProblem(problem);
-        return std::nullopt;
-    }
-    ProductionCounters counters{*run, *today, record_->Describe(), std::nullopt};
-    if (record_->IsLine()) {
-        const std::optional<OutcomeCounts> line = record_->CountRange(
-            LocalDays(QDate::currentDate(), QDate::currentDate(), QString()), &problem);
-        if (!line) {
-            RecordProblem(problem);
-            return std::nullopt;
+    for (const QString& id : open) {
+        const auto it = attempts_.find(id);
+        if (it == attempts_.end()) {
+            continue;
         }
-        counters.lineToday = *line;
+        if (it->second.stage != Attempt::Stage::kWritten) {
+            NotWritten(id, QString::fromLatin1(skipreason::kRunEnded), outcome::kSkipped);
+            continue;
+        }
+        Attempt attempt = std::move(it->second);
+        attempts_.erase(it);
+        SkipWritten(std::move(attempt), skipreason::kRunEnded);
     }
-    return counters;
+    byBoard_.clear();
+
+    std::vector<TcfItem> nodes;
+    for (int i = 0; i < store_.Count(); ++i) {
+        const TcfItem& node = store_.Item(i);
+        if (node.isHub && HasSerialScheme(node.serialType)) {
+            nodes.push_back(node);
+        }
+    }
+    const auto apply = [this, done](Expected<std::vector<TcfItem>> written) {
+        if (!written) {
+            done(written.Error());
+            return;
+        }
+        for (const TcfItem& node : *written) {
+            FollowCounter(node.topology, SerialSchemeKey(node), node.serialCurrent);
+        }
+        done({});
+    };
+    if (LineMode()) {
+        if (line_ == nullptr) {
+            done(Problem::Failed(state_.lineProblem));
+            return;
+        }
+        line_->Run([this, nodes, file = run_.topologyFile, apply](LineLink* link) {
+            link->MirrorCounters(nodes, file, [this, apply](Expected<std::vector<TcfItem>> r) {
+                PostTo(this, [apply, r] { apply(r); });
+            });
+        });
+        return;
+    }
+    ++recordWritesOut_;
+    record_->Run([this, nodes, file = run_.topologyFile, apply](BenchRecord* bench) mutable {
+        // The counters as this process last stored them: a number given back just now must
+        // not be passed over by an older copy of the node.
+        for (TcfItem& node : nodes) {
+            if (const auto stored = bench->countersStored.find(node.topology);
+                stored != bench->countersStored.end()) {
+                node.serialCurrent = stored->second;
+            }
+        }
+        Expected<void> written = topologycounters::WriteBack(file, nodes);
+        Expected<std::vector<TcfItem>> result =
+            written ? Expected<std::vector<TcfItem>>(nodes)
+                    : Expected<std::vector<TcfItem>>(written.Error());
+        PostTo(this, [this, apply, result] {
+            --recordWritesOut_;
+            apply(result);
+        });
+    });
+}
+
+void SerialLedger::RefreshCounters() {
+    if (record_ == nullptr) {
+        return;
+    }
+    if (countersAsked_) {
+        countersAgain_ = true; // one reading at a time; one more once it is in
+        return;
+    }
+    countersAsked_ = true;
+    const QDate today = clock_.Now().date();
+    const RecordRange bench = LocalDays(today, today, settings_.bench);
+    record_->Run([this, runId = run_.runId, bench](BenchRecord* record) {
+        RecordStore* store = record->writer.Store();
+        Expected<OutcomeCounts> run =
+            store != nullptr ? store->CountRun(runId)
+                             : Expected<OutcomeCounts>(Problem::Failed(QString()));
+        Expected<OutcomeCounts> day =
+            store != nullptr ? store->CountRange(bench)
+                             : Expected<OutcomeCounts>(Problem::Failed(QString()));
+        PostTo(this, [this, run, day] {
+            countersAsked_ = false;
+            ProductionCounters counters = counters_.value_or(ProductionCounters{});
+            counters.recordName = RecordName();
+            // This run as counted here (exact also while rows wait for the record), today as
+            // the record has it plus what of this run it does not have yet.
+            const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
+            counters.run = runCounts_;
+            if (day) {
+                counters.today = *day;
+            }
+            counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
+            counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
+            counters.today.serialsUsed +=
+                std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
+            counters_ = counters;
+            if (listener_.countersChanged) {
+                listener_.countersChanged(counters);
+            }
+            if (countersAgain_) {
+                countersAgain_ = false;
+                RefreshCounters();
+            }
+        });
+    });
+    if (LineMode() && line_ != nullptr && !state_.lineSilentSince) {
+        line_->Run([this, line = LocalDays(today, today, QString())](LineLink* link) {
+            link->CountRange(line, [this](Expected<OutcomeCounts> counts) {
+                if (!counts) {
+                    return;
+                }
+                PostTo(this, [this, counts] {
+                    if (!counters_) {
+                        return;
+                    }
+                    counters_->lineToday = *counts;
+                    if (listener_.countersChanged) {
+                        listener_.countersChanged(*counters_);
+                    }
+                });
+            });
+        });
+    }
+}
+
+void SerialLedger::ForwardRows() {
+    if (!LineMode() || line_ == nullptr || record_ == nullptr || forwarding_ ||
+        state_.lineSilentSince) {
+        return;
+    }
+    forwarding_ = true;
+    record_->Run([this, lineName = lineName_](BenchRecord* bench) {
+        RecordStore* store = bench->writer.Store();
+        Expected<std::vector<RowToForward>> rows =
+            store != nullptr ? store->RowsToForward(lineName, kForwardBatch)
+                             : Expected<std::vector<RowToForward>>(Problem::Failed(QString()));
+        Expected<int> waiting =
+            store != nullptr ? store->RowsWaiting(lineName) : Expected<int>(0);
+        PostTo(this, [this, rows, waiting] {
+            if (waiting) {
+                SetRowsWaiting(*waiting);
+            }
+            if (!rows || rows->empty() || line_ == nullptr) {
+                forwarding_ = false;
+                return;
+            }
+            line_->Run([this, batch = *rows](LineLink* link) {
+                link->Forward(batch, [this](Expected<std::vector<std::pair<QString, qint64>>> sent) {
+                    PostTo(this, [this, sent] {
+                        if (!sent || record_ == nullptr) {
+                            forwarding_ = false; // tried again when the line answers
+                            return;
+                        }
+                        const auto forwarded = *sent;
+                        record_->Run([this, forwarded](BenchRecord* record) {
+                            record->writer.Write(
+                                QStringLiteral("line"),
+                                [forwarded](RecordStore::Writer& writer) {
+                                    return writer.MarkForwarded(forwarded);
+                                },
+                                [this] {
+                                    PostTo(this, [this] {
+                                        forwarding_ = false;
+                                        ForwardRows(); // the next batch, if any
+                                    });
+                                });
+                        });
+                    });
+                });
+            });
+        });
+    });
+}
+
+void SerialLedger::ReadRows(const RecordRange& range,
+                            std::function<void(Expected<std::vector<RecordRow>>)> done) {
+    if (LineMode()) {
+        if (line_ == nullptr) {
+            done(Problem::Failed(state_.lineProblem));
+            return;
+        }
+        line_->Run([this, range, done](LineLink* link) {
+            link->Rows(range, [this, done](Expected<std::vector<RecordRow>> rows) {
+                PostTo(this, [done, rows] { done(rows); });
+            });
+        });
+        return;
+    }
+    if (record_ == nullptr) {
+        done(Problem::Failed(QStringLiteral("no production record is open")));
+        return;
+    }
+    record_->Run([this, range, done](BenchRecord* bench) {
+        RecordStore* store = bench->writer.Store();
+        Expected<std::vector<RecordRow>> rows =
+            store != nullptr ? store->Rows(range)
+                             : Expected<std::vector<RecordRow>>(
+                                   Problem::Failed(bench->writer.Describe()));
+        PostTo(this, [done, rows] { done(rows); });
+    });
+}
+
+void SerialLedger::ReadAccounting(
+    std::function<void(Expected<std::vector<SchemeAccount>>)> done) {
+    if (LineMode()) {
+        if (line_ == nullptr) {
+            done(Problem::Failed(state_.lineProblem));
+            return;
+        }
+        line_->Run([this, done](LineLink* link) {
+            link->Accounting([this, done](Expected<std::vector<SchemeAccount>> accounts) {
+                PostTo(this, [done, accounts] { done(accounts); });
+            });
+        });
+        return;
+    }
+    if (record_ == nullptr) {
+        done(Problem::Failed(QStringLiteral("no production record is open")));
+        return;
+    }
+    record_->Run([this, done](BenchRecord* bench) {
+        RecordStore* store = bench->writer.Store();
+        Expected<std::vector<SchemeAccount>> result(std::vector<SchemeAccount>{});
+        if (store == nullptr) {
+            result = Problem::Failed(QStringLiteral("cannot open %1").arg(bench->writer.Describe()));
+        } else {
+            Expected<std::vector<SchemeProgress>> schemes = store->Schemes();
+            Expected<std::vector<SerialGap>> gaps = store->Gaps();
+            if (!schemes || !gaps) {
+                result = !schemes ? schemes.Error() : gaps.Error();
+            }
+            for (const SchemeProgress& scheme : schemes ? *schemes : std::vector<SchemeProgress>{}) {
+                Expected<std::vector<RecordRow>> rows = store->SchemeRows(scheme.scheme);
+                if (!rows || !gaps) {
+                    result = !rows ? rows.Error() : gaps.Error();
+                    break;
+                }
+                result->push_back(
+                    AccountScheme(scheme.scheme, scheme.firstValue, scheme.nextValue, *rows, *gaps));
+            }
+        }
+        PostTo(this, [done, result] { done(result); });
+    });
+}
+
+bool SerialLedger::WaitForRecord(std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    const auto wait = [&deadline](const std::function<bool()>& done) {
+        while (!done() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    };
+    // Writes that wait for a paused record are not waited for: they may wait for ever.
+    if (!wait([this] { return recordWritesOut_ == 0 || !state_.recordPaused.isEmpty(); }) ||
+        recordWritesOut_ > 0) {
+        return false;
+    }
+    RefreshCounters();
+    return wait([this] { return !countersAsked_; });
 }

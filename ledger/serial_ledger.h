@@ -1,15 +1,37 @@
 // The serial ledger: the one owner of a serial number's life in a run, and of the production
-// record's rows. The sheet calls it when it prepares a hub (a number is handed out, stored
-// durably and recorded as reserved before anything reaches the library), when a hub's final
-// status arrives (success keeps the number, failure gives it back to the next attempt) and
-// when the run ends (what is still open is skipped, the counters are written back). A board
-// that leaves before its final status, and a preparation that fails, settle here too.
+// record's rows. It is the front door the sheet and the runner use: it opens the bench's
+// record and, in line mode, the line database from the settings, checks the schemes before
+// START, hands numbers out, settles them on the boards' final statuses, writes the counters
+// back at the end of a run, and reads the record for exports and the record command.
+//
+// None of its I/O runs on the event thread: the record is written on a thread of its own and
+// the line database is spoken to on another, each with a deadline. A preparation asks for a
+// reservation and is called back once the number is handed out and its row is committed; the
+// tree, the status lines and the other positions go on meanwhile.
+//
+// A number's life: handed out (stored durably and recorded as reserved before it may reach a
+// board); programmed on a success; given back when the attempt ended before anything reached
+// the board (the next attempt gets it); quarantined when writing may have begun and the board
+// failed (it may hold the number: never reused); skipped when the board left or the run ended
+// before its final status.
 #pragma once
 
+#include "base/expected.h"
 #include "ledger/attempt_info.h"
-#include "ledger/counter_store.h"
-#include "ledger/production_record.h"
+#include "ledger/ledger_clock.h"
+#include "ledger/ledger_settings.h"
+#include "ledger/ledger_state.h"
+#include "ledger/production_counters.h"
+#include "ledger/record_range.h"
+#include "ledger/record_row.h"
+#include "ledger/record_writer.h"
+#include "ledger/serial_accounting.h"
+#include "ledger/serial_taken.h"
+#include "topology/serial_overlap.h"
+#include "topology/tcf_item.h"
 
+#include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,100 +42,164 @@
 #include <vector>
 
 class CTCFData;
+template <typename T> class ThreadOwned;
+class LineLink;
+class PgConnection;
+struct BenchRecord;
 
-// What became of a settled number that went back to its scheme.
-struct GiveBackProblem {
-    QString position; // the node whose counter could not be stored
-    QString problem;
+
+// What a preparation gets back: the attempt's id, and for a counter scheme the number taken
+// (its code says when none could be).
+struct Reservation {
+    QString attemptId;
+    SerialTaken taken; // code SERIAL_OK for attempts without a counter number
+    QString serial;    // what goes into the block
 };
 
-class SerialLedger {
+class SerialLedger : public QObject {
 public:
-    explicit SerialLedger(CTCFData& store);
-    ~SerialLedger();
+    // What the ledger tells its owner, on the event thread.
+    struct Listener {
+        std::function<void(const LedgerState&)> stateChanged;
+        std::function<void(const ProductionCounters&)> countersChanged;
+        // A number could not be given back (its counter could not be stored): it is skipped.
+        std::function<void(const QString& position, const QString& problem)> giveBackFailed;
+        // Attempts a run that ended without settling them left reserved, marked now.
+        std::function<void(int count)> interrupted;
+    };
+
+    SerialLedger(CTCFData& store, const LedgerClock& clock = LedgerClock::System());
+    // Waits for the record's writes (up to the deadline) and ends the ledger's threads.
+    ~SerialLedger() override;
     SerialLedger(const SerialLedger&) = delete;
     SerialLedger& operator=(const SerialLedger&) = delete;
 
-    // Where the counters live (the topology file in use by default).
-    void SetCounterStore(std::shared_ptr<CounterStore> counters);
-    CounterStore* Counters() const { return counters_.get(); }
-    // The production record of `bench`; without one, programming goes on unrecorded.
-    void SetRecord(std::unique_ptr<ProductionRecord> record, const QString& bench);
-    ProductionRecord* Record() const { return record_.get(); }
-    QString Bench() const { return bench_; }
-    // Tells the operator, once per run, that the record cannot be written.
-    void SetRecordProblemReporter(std::function<void(const QString&)> report);
+    void SetListener(Listener listener) { listener_ = std::move(listener); }
+
+    // Opens the stores `settings` name (again when they changed since). Never waits: what
+    // goes wrong arrives as the ledger's state.
+    void Open(const LedgerSettings& settings);
+    bool IsOpen() const { return record_ != nullptr; }
+    const LedgerSettings& Settings() const { return settings_; }
+    bool LineMode() const { return settings_.LineMode(); }
+    // Where the record is, for the operator: the file, or in line mode the line database.
+    QString RecordName() const;
+    // The line database for the operator: "user@host:port/database" (empty off the line).
+    QString LineName() const { return lineName_; }
+    const LedgerState& State() const { return state_; }
+    // Whether a board may be prepared now: not while the record cannot be written.
+    bool MayPrepare() const { return state_.recordPaused.isEmpty(); }
+
+    // Before START: no two schemes of `schemes` (the topology's, with the nodes that count)
+    // can give the same number; in line mode the line database answers and no scheme
+    // overlaps another of the line. Attempts a killed run left reserved are marked, and
+    // numbers handed out without a row are recorded as skipped. `done` gets the refusal.
+    void CheckBeforeStart(const std::vector<SchemeRange>& schemes,
+                          const std::vector<TcfItem>& schemeNodes, const QString& topologyFile,
+                          std::function<void(Expected<void>)> done);
 
     // A run begins: its id, execution option and topology file go into every row.
     void BeginRun(const QString& execution, const QString& topologyFile);
     const RunInfo& Run() const { return run_; }
 
-    // Preparation of one hub. HandOut takes the next number of the node's counter scheme
-    // (SERIAL_OK, a serial result code, or SerialTaken::kNotStored); Reserve records a hub
-    // prepared without a counter number (a UUID serial, none, a firmware image).
-    SerialTaken HandOut(const AttemptInfo& attempt, TcfItem& node);
-    void Reserve(const AttemptInfo& attempt, const QString& serial);
-    // The hub's preparation failed after HandOut or Reserve: its number goes back.
-    std::optional<GiveBackProblem> PreparationFailed(const QString& devicePath,
-                                                     const QString& reason);
-    // START's preparation failed, or the manager did not start: every attempt it opened goes
-    // back, latest first, so each counter steps back along the chain it came.
-    std::vector<GiveBackProblem> GiveBackPreparation(const QString& reason);
-    // START's preparation begins and ends; the attempts it opens stay open until their boards
-    // report, but GiveBackPreparation can take them back until it ends.
-    void BeginPreparation() {
-        preparation_.clear();
-        inPreparation_ = true;
-    }
-    void EndPreparation() {
-        preparation_.clear();
-        inPreparation_ = false;
-    }
+    // A board is to be prepared: records its attempt as reserved and, with `schemeNode`,
+    // takes the next number of that node's counter scheme first. `ready` runs on the event
+    // thread once the reservation is committed, or at once with the code of a number that
+    // could not be taken (then nothing is recorded). Returns the attempt's id.
+    using Ready = std::function<void(const Reservation&)>;
+    QString Reserve(const AttemptInfo& attempt, const TcfItem* schemeNode,
+                    const QString& otherSerial, Ready ready);
+    // The block or image goes to the board now: a failure from here on quarantines.
+    void Written(const QString& attemptId);
+    // The attempt ended before anything reached the board (refused, swapped, gone, STOP):
+    // its number goes back. A reservation still on its way is dropped, or given back when it
+    // comes.
+    void NotWritten(const QString& attemptId, const QString& reason,
+                    const char* outcomeText = outcome::kNotPrepared);
+    bool IsOpenAttempt(const QString& attemptId) const { return attempts_.count(attemptId) > 0; }
 
-    // A final status for the board at `devicePath`: success keeps its number, failure gives
-    // it back. False when the board has no open attempt (not prepared by this run, or
-    // reported before).
-    bool Settle(const QString& devicePath, int status, const QString& statusText,
-                std::optional<GiveBackProblem>* problem);
+    // A final status for the board at `devicePath`: success keeps its number; a failure
+    // quarantines it, or gives it back when nothing reached the board. False when the board
+    // has no written attempt (not prepared by this run, or reported before).
+    bool Settle(const QString& devicePath, int status, const QString& statusText);
     // The board left before its final status: its number is skipped.
     void Leave(const QString& devicePath);
-    // The run ended: open attempts are skipped, the counters written back. False with the
-    // reason when the write-back failed.
-    bool EndRun(QString* problem);
+    // The run ended: open attempts are skipped, the counters written back; `done` gets the
+    // write-back's problem.
+    void EndRun(std::function<void(Expected<void>)> done);
+    int OpenAttempts() const { return static_cast<int>(attempts_.size()); }
 
-    int OpenAttempts() const { return static_cast<int>(open_.size()); }
-    // This run's and today's counters from the record; nothing without a record.
-    std::optional<ProductionCounters> CurrentCounters();
+    // The production counters as last read (this run, today at this bench, the line's day);
+    // nothing before the first reading. Refreshed after every settlement.
+    const std::optional<ProductionCounters>& Counters() const { return counters_; }
+    void RefreshCounters();
+
+    // The rows of `range`, from the line database in line mode.
+    void ReadRows(const RecordRange& range,
+                  std::function<void(Expected<std::vector<RecordRow>>)> done);
+    // Every counter scheme's numbers, accounted for.
+    void ReadAccounting(std::function<void(Expected<std::vector<SchemeAccount>>)> done);
+
+    // Waits (running the event loop) until every write given to the record so far is
+    // committed or `timeout` passed; false when writes still wait.
+    bool WaitForRecord(std::chrono::milliseconds timeout);
 
 private:
     struct Attempt {
-        QString topology;
-        std::optional<qint64> row;        // the record's row, when it could be written
-        std::optional<SerialTaken> taken; // a counter scheme's number
-        bool hasSerial = false;           // any serial number went into the block
+        QString id;
+        QString board; // the device path, case folded
+        RecordRow row; // as recorded now
+        std::optional<TcfItem> node;       // the node of a counter scheme, as it was taken for
+        std::optional<SerialTaken> taken;  // the scheme's number
+        enum class Stage { kWaiting, kReady, kWritten } stage = Stage::kWaiting;
+        bool withdrawn = false; // ended while its reservation was on its way
+        QString withdrawReason;
+        QString withdrawOutcome;
+        Ready ready;
     };
 
-    void Open(const QString& devicePath, Attempt attempt);
-    // The reserved row of an attempt.
+    // Marks what a run of this bench that ended without settling left reserved, and records
+    // numbers of `schemeNodes` the topology file handed out without a row.
+    void MarkLeftovers(const std::vector<TcfItem>& schemeNodes, const QString& topologyFile);
     RecordRow Reservation(const AttemptInfo& attempt, const QString& serial,
                           const QString& scheme) const;
-    std::optional<qint64> ReserveRow(const RecordRow& row);
-    void SettleRow(const Attempt& attempt, const QString& outcome, const QString& serialState,
-                   std::optional<int> status, const QString& statusText);
-    // Never used: the board left, came again or the run ended before its final status.
-    void SettleSkipped(const Attempt& attempt);
-    // The number goes back; the serial state the record gets for it.
-    QString GiveBack(const Attempt& attempt, std::optional<GiveBackProblem>* problem);
-    void RecordProblem(const QString& problem);
+    void ReservationArrived(const QString& id, const SerialTaken& taken);
+    void RowCommitted(const QString& id);
+    // Writes the row in the record thread; `done` (event thread) once committed.
+    void PutRow(const RecordRow& row, std::function<void()> done = {});
+    // Settles `attempt` and forgets it.
+    void Close(Attempt attempt, const QString& outcomeText, const QString& serialState,
+               std::optional<int> status, const QString& statusText, const QString& reason);
+    // A board that had its block and then left (or the run ended) before its final status:
+    // its number is never used again.
+    void SkipWritten(Attempt attempt, const char* reason);
+    // The attempt ended before its number reached the board: back to its scheme.
+    void GiveBack(Attempt attempt, const QString& outcomeText, const QString& reason);
+    void FollowCounter(const QString& topology, const QString& scheme, const QString& current);
+    void CountSettled(const RecordRow& row);
+    void SetRecordState(const RecordState& state);
+    void SetLineState(std::optional<QDateTime> since, const QString& problem);
+    void SetRowsWaiting(int rows);
+    void TellState();
+    void ForwardRows();
+    QString NowUtc() const;
 
     CTCFData& store_;
-    std::shared_ptr<CounterStore> counters_;
-    std::unique_ptr<ProductionRecord> record_;
-    QString bench_;
-    std::function<void(const QString&)> reportRecordProblem_;
-    bool recordProblemTold_ = false;
+    const LedgerClock& clock_;
+    Listener listener_;
+    LedgerSettings settings_;
+    QString lineName_;
+    std::unique_ptr<ThreadOwned<BenchRecord>> record_;
+    std::shared_ptr<PgConnection> lineConnection_; // to interrupt a wait at shut-down
+    std::unique_ptr<ThreadOwned<LineLink>> line_;
+    LedgerState state_;
     RunInfo run_;
-    std::map<QString, Attempt> open_;  // by board key
-    std::vector<QString> preparation_; // board keys START's preparation opened, in order
-    bool inPreparation_ = false;
+    OutcomeCounts runCounts_; // this run's settlements, counted here: exact while rows wait
+    std::map<QString, Attempt> attempts_;   // by id
+    std::map<QString, QString> byBoard_;    // board -> id of its latest attempt
+    std::optional<ProductionCounters> counters_;
+    bool countersAsked_ = false;
+    bool countersAgain_ = false;
+    int recordWritesOut_ = 0; // writes given to the record thread and not committed yet
+    bool forwarding_ = false;
 };

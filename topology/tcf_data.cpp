@@ -335,28 +335,8 @@ QString CTCFData::GetTopologyVersion(const QString& file) {
 
 bool CTCFData::SaveSerialCurrent(const QString& file, TcfWriteError* error) {
     // Only the SERCURRENT lines change; everything else in the file keeps its bytes.
-    Fail(error, TcfWriteError{});
-    const std::vector<TcfItem*> counters = SchemeHubs(items_);
-    if (counters.empty()) {
-        return true; // nothing to write, the file is not touched
-    }
-    TopologyCounterFile stored(file);
-    if (!stored.IsOpen()) {
-        Fail(error, TcfWriteError::WriteFailed(stored.Problem()));
-        return false;
-    }
-    // A counter another process moved further since is kept: going back would hand its
-    // numbers out again.
-    for (TcfItem* item : counters) {
-        const std::optional<QString> current = stored.StoredCounter(*item);
-        if (current && IsCounterFurther(*current, item->serialCurrent)) {
-            item->serialCurrent = *current;
-        }
-    }
     TcfWriteError failure;
-    if (!stored.Store({counters.begin(), counters.end()}, &failure)) {
-        Fail(error, failure);
-        return false;
-    }
-    return true;
+    const bool saved = SaveSerialCounters(file, SchemeHubs(items_), &failure);
+    Fail(error, failure);
+    return saved;
 }

@@ -1,6 +1,7 @@
 #include "topology/topology_counter_file.h"
 
 #include "topology/ini_text.h"
+#include "topology/serial_scheme.h"
 #include "topology/tcf_format.h"
 #include "topology/text_limit.h"
 
@@ -83,4 +84,23 @@ bool TopologyCounterFile::Store(const std::vector<const TcfItem*>& nodes, TcfWri
     }
     document_ = ini::IniDocument(changed.ToBytes()); // as it is on disk now, unmodified
     return true;
+}
+
+bool SaveSerialCounters(const QString& file, const std::vector<TcfItem*>& nodes,
+                        TcfWriteError* error) {
+    if (nodes.empty()) {
+        return true; // nothing to write, the file is not touched
+    }
+    TopologyCounterFile stored(file);
+    if (!stored.IsOpen()) {
+        *error = TcfWriteError::WriteFailed(stored.Problem());
+        return false;
+    }
+    for (TcfItem* node : nodes) {
+        const std::optional<QString> current = stored.StoredCounter(*node);
+        if (current && IsCounterFurther(*current, node->serialCurrent)) {
+            node->serialCurrent = *current;
+        }
+    }
+    return stored.Store({nodes.begin(), nodes.end()}, error);
 }

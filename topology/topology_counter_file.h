@@ -44,3 +44,9 @@ private:
     std::optional<TopologyFileLock> lock_;
     ini::IniDocument document_;
 };
+
+// Writes the counters of `nodes` (hubs with a counter scheme) into `file` durably, under its
+// lock. A counter another process moved further since is kept, and the node follows it:
+// going back would hand its numbers out again. Nothing is written when nothing changed.
+[[nodiscard]] bool SaveSerialCounters(const QString& file, const std::vector<TcfItem*>& nodes,
+                                      TcfWriteError* error);

@@ -79,16 +79,23 @@ void CProgrammerPage::OnBnClickedExportRecord() {
     if (path.isEmpty()) {
         return;
     }
-    QString problem;
-    if (!sheet_.ExportRecord(days->first, days->last, path, &problem)) {
-        log.Log(2, "Export to %s failed: %s", qUtf8Printable(path), qUtf8Printable(problem));
-        sheet_.Ask(FailedMessage(problem));
-        return;
-    }
-    // The file as written tells how many attempts it holds.
-    QFile file(path);
-    const QByteArray csv = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    sheet_.AddStatus(DoneText(*days, CsvRecordCount(csv), path));
+    // The rows are read away from this thread; the page goes on meanwhile.
+    const DayRange range = *days;
+    sheet_.ExportRecord(range.first, range.last, path,
+                        [this, range, path](Expected<void> exported) {
+                            CLogger trace("CProgrammerPage::RecordExported");
+                            if (!exported) {
+                                trace.Log(2, "Export to %s failed: %s", qUtf8Printable(path),
+                                        qUtf8Printable(exported.Error().text));
+                                sheet_.Ask(FailedMessage(exported.Error().text));
+                                return;
+                            }
+                            // The file as written tells how many attempts it holds.
+                            QFile file(path);
+                            const QByteArray csv =
+                                file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                            sheet_.AddStatus(DoneText(range, CsvRecordCount(csv), path));
+                        });
 }
 
 void CProgrammerPage::OnInitDialog() {

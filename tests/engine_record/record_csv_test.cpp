@@ -66,10 +66,10 @@ TEST_F(RecordExportTest, ExportReadsBackFieldForField) {
     ASSERT_TRUE(S().RunToEnd());
 
     const QString csv = QDir::current().absoluteFilePath(u"export.csv"_s);
-    QString problem;
     const QDate today = QDate::currentDate();
-    ASSERT_TRUE(Sheet().ExportRecord(today.addDays(-1), today.addDays(1), csv, &problem))
-        << problem.toStdString();
+    const Expected<void> exported =
+        ExportRecord(Sheet(), today.addDays(-1), today.addDays(1), csv);
+    ASSERT_TRUE(exported) << exported.Error().text.toStdString();
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::vector<QStringList> lines = ParseCsv(file.readAll());
@@ -83,7 +83,7 @@ TEST_F(RecordExportTest, ExportReadsBackFieldForField) {
     }
 
     // A range without attempts gives the header alone; a place that cannot be written, a reason.
-    ASSERT_TRUE(Sheet().ExportRecord(today.addDays(-30), today.addDays(-29), csv, &problem));
+    ASSERT_TRUE(ExportRecord(Sheet(), today.addDays(-30), today.addDays(-29), csv));
     EXPECT_EQ(ParseCsv([&] {
                   QFile again(csv);
                   again.open(QIODevice::ReadOnly);
@@ -91,8 +91,10 @@ TEST_F(RecordExportTest, ExportReadsBackFieldForField) {
               }())
                   .size(),
               1U);
-    EXPECT_FALSE(Sheet().ExportRecord(today, today, QDir::currentPath(), &problem));
-    EXPECT_TRUE(problem.startsWith(u"Cannot write "_s)) << problem.toStdString();
+    const Expected<void> refused = ExportRecord(Sheet(), today, today, QDir::currentPath());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.Error().text.startsWith(u"Cannot write "_s))
+        << refused.Error().text.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // What a run writes into the production record: one row per attempt, with the board, its
 // serial number and its final status, the same as the simulated bench saw them; the counters
-// the operator sees; a record that cannot be written never stops programming.
-#include "ledger/record_location.h"
+// the operator sees; a record that cannot be written pauses the line.
+#include "app/ledger_config.h"
 #include "tests/engine_runs/run_fixture.h"
 #include "tests/support/record_checks.h"
 
@@ -55,8 +55,9 @@ TEST_F(RecordRunTest, OnceRunRecordsEveryAttemptAsTheBenchSawIt) {
     ASSERT_EQ(rows.size(), 5U);
     ExpectEveryBenchAttemptRecorded(bench, rows);
 
-    // Hand-counted: 1-1-1 and 1-1-5 pass; 1-1-2 (write fails, 8), 1-1-3 (verify fails, 8) and
-    // 1-1-4 (cannot be opened, 1) fail and give their numbers back.
+    // Hand-counted: 1-1-1 and 1-1-5 pass; 1-1-2 (write fails, 8) and 1-1-3 (verify fails, 8)
+    // may hold their numbers: quarantined; 1-1-4 (cannot be opened, 1) got nothing and gives
+    // its number back.
     const struct {
         const char* position;
         const char* serial;
@@ -65,8 +66,8 @@ TEST_F(RecordRunTest, OnceRunRecordsEveryAttemptAsTheBenchSawIt) {
         int status;
     } expected[] = {
         {"1-1-1", "K10001", outcome::kPassed, serialstate::kProgrammed, 7},
-        {"1-1-2", "K20001", outcome::kFailed, serialstate::kGivenBack, 8},
-        {"1-1-3", "K30001", outcome::kFailed, serialstate::kGivenBack, 8},
+        {"1-1-2", "K20001", outcome::kFailed, serialstate::kQuarantined, 8},
+        {"1-1-3", "K30001", outcome::kFailed, serialstate::kQuarantined, 8},
         {"1-1-4", "K40001", outcome::kFailed, serialstate::kGivenBack, 1},
         {"1-1-5", nullptr, outcome::kPassed, serialstate::kProgrammed, 7},
     };
@@ -97,16 +98,29 @@ TEST_F(RecordRunTest, OnceRunRecordsEveryAttemptAsTheBenchSawIt) {
     }
     const std::optional<ProductionCounters> counters = LastCounters();
     ASSERT_TRUE(counters.has_value());
-    EXPECT_EQ(counters->run, (OutcomeCounts{2, 3, 1}));
+    EXPECT_EQ(counters->run, (OutcomeCounts{2, 3, 3}));
     EXPECT_EQ(counters->today, counters->run);
     EXPECT_DOUBLE_EQ(*counters->run.Yield(), 40.0);
 
-    // A second run: the failed boards' numbers go to the next attempts; today adds up.
+    // A second run: only the number nothing reached goes to the next attempt; today adds up.
     ASSERT_TRUE(S().RunToEnd());
     const std::optional<ProductionCounters> second = LastCounters();
     ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->run, (OutcomeCounts{2, 3, 1}));
-    EXPECT_EQ(second->today, (OutcomeCounts{4, 6, 2}));
+    EXPECT_EQ(second->run, (OutcomeCounts{2, 3, 3}));
+    EXPECT_EQ(second->today, (OutcomeCounts{4, 6, 6}));
+    const std::vector<RecordRow> again = RecordRows();
+    const QStringList secondSerials = [&] {
+        QStringList serials;
+        for (const RecordRow& row : again) {
+            if (row.runId != runId) {
+                serials.push_back(row.serial);
+            }
+        }
+        return serials;
+    }();
+    EXPECT_TRUE(secondSerials.contains(u"K20002"_s));
+    EXPECT_TRUE(secondSerials.contains(u"K30002"_s));
+    EXPECT_TRUE(secondSerials.contains(u"K40001"_s));
     EXPECT_EQ(AcceptedSerials(ReadProgrammingRecord()).filter(u"K1"_s),
               QStringList({u"K10001"_s, u"K10002"_s}));
     EXPECT_TRUE(SerialsProgrammedTwice(RecordRows()).isEmpty());
@@ -147,26 +161,31 @@ TEST_F(RecordRunTest, AutomatedRunWithSwapsRecordsEveryBoard) {
     }
 }
 
-TEST_F(RecordRunTest, RecordThatCannotBeWrittenIsToldOncePerRunAndProgrammingGoesOn) {
+TEST_F(RecordRunTest, RecordThatCannotBeWrittenPausesTheLineUntilItCanBe) {
     ASSERT_TRUE(StartOnOneSchemeHub());
     ASSERT_TRUE(S().ChooseOption(true));
-    // Someone damages the record under the running tool.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"damage"_s);
-        db.setDatabaseName(recordlocation::RecordFile());
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec(u"DROP TABLE attempts"_s);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"damage"_s);
-    for (int run = 0; run < 2; ++run) {
-        W().Clear();
-        ASSERT_TRUE(S().RunToEnd());
-        EXPECT_EQ(W().StatusTexts().filter(u"Production record not written"_s).size(), 1);
-        EXPECT_TRUE(
-            W().StatusTexts().contains(u"Status of H1 : Programmed and Verified Successfully"_s));
-    }
-    EXPECT_EQ(AcceptedSerials(ReadProgrammingRecord()), QStringList({u"KDX0001"_s, u"KDX0002"_s}));
+    // Another process holds the record for writing: nothing is prepared while it does.
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
+    db.setDatabaseName(ledgerconfig::RecordFile());
+    ASSERT_TRUE(db.open());
+    QSqlQuery hold(db);
+    ASSERT_TRUE(hold.exec(u"BEGIN EXCLUSIVE"_s));
+    W().Clear();
+    ASSERT_TRUE(Sheet().StartProgramming());
+    ASSERT_TRUE(PumpUntil([&] { return !W().StatusTexts().filter(u"cannot be written"_s).isEmpty(); },
+                          30000));
+    EXPECT_TRUE(ReadProgrammingRecord().empty());
+    EXPECT_FALSE(Sheet().LastRun().started);
+    ASSERT_EQ(W().messages.size(), 1U);
+    EXPECT_TRUE(W().messages[0].text.contains(u"No new board is prepared"_s));
+    // Once the record can be written again, the line goes on by itself.
+    ASSERT_TRUE(hold.exec(u"ROLLBACK"_s));
+    hold.finish();
+    db.close();
+    ASSERT_TRUE(S().WaitForEnd());
+    EXPECT_TRUE(W().StatusTexts().contains(u"The production record is written again"_s));
+    EXPECT_EQ(AcceptedSerials(ReadProgrammingRecord()), QStringList({u"KDX0001"_s}));
+    ExpectEveryBenchAttemptRecorded(ReadProgrammingRecord(), RecordRows());
 }
 
 } // namespace

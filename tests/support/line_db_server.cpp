@@ -1,13 +1,13 @@
 #include "tests/support/line_db_server.h"
 
-#include "app/line_database_uri.h"
-
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
+
+#include <libpq-fe.h>
 
 namespace testsupport {
 
@@ -67,13 +67,53 @@ bool ThrowawayServer::Command(const QString& command) {
     return PgThrowaway({command, dir_}, out, error_);
 }
 
+namespace {
+
+// Hands a libpq connection string (either form) to a QPSQL connection: the driver takes host,
+// port, user, password and database by name and every other keyword as a connect option.
+bool Configure(QSqlDatabase& database, const QString& connectionString, QString& error) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &message);
+    if (options == nullptr) {
+        error = message != nullptr ? QString::fromUtf8(message).trimmed()
+                                   : QStringLiteral("cannot parse the connection string");
+        PQfreemem(message);
+        return false;
+    }
+    QStringList rest;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (option->val == nullptr) {
+            continue;
+        }
+        const QByteArray keyword(option->keyword);
+        const QString value = QString::fromUtf8(option->val);
+        if (keyword == "host") {
+            database.setHostName(value);
+        } else if (keyword == "port") {
+            database.setPort(value.toInt());
+        } else if (keyword == "user") {
+            database.setUserName(value);
+        } else if (keyword == "password") {
+            database.setPassword(value);
+        } else if (keyword == "dbname") {
+            database.setDatabaseName(value);
+        } else {
+            QString quoted = value;
+            quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+            rest.push_back(QStringLiteral("%1='%2'").arg(QString::fromUtf8(keyword), quoted));
+        }
+    }
+    PQconninfoFree(options);
+    database.setConnectOptions(rest.join(u';'));
+    return true;
+}
+
+} // namespace
+
 LineConnection::LineConnection(const QString& connectionString)
     : name_(QStringLiteral("line-connection-%1").arg(connectionCounter.fetch_add(1))) {
     database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    if (const auto settings = linedatabase::ParseConnectionString(connectionString, error_)) {
-        linedatabase::Configure(database_, *settings);
-        configured_ = true;
-    }
+    configured_ = Configure(database_, connectionString, error_);
 }
 
 LineConnection::~LineConnection() {

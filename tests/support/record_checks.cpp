@@ -1,8 +1,8 @@
 #include "tests/support/record_checks.h"
 
 #include "hub/hub_abi.h"
-#include "ledger/production_record.h"
-#include "ledger/record_location.h"
+#include "app/ledger_config.h"
+#include "ledger/record_store.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +46,17 @@ QStringList AcceptedSerials(const std::vector<ProgrammingRecordLine>& lines) {
 }
 
 std::vector<RecordRow> RecordRows() {
-    QString problem;
-    const std::unique_ptr<ProductionRecord> record =
-        ProductionRecord::OpenFile(recordlocation::RecordFile(), &problem);
-    if (record == nullptr) {
-        ADD_FAILURE() << problem.toStdString();
+    Expected<std::unique_ptr<RecordStore>> record =
+        RecordStore::Open(ledgerconfig::RecordFile(), std::chrono::seconds(10));
+    if (!record) {
+        ADD_FAILURE() << record.Error().text.toStdString();
         return {};
     }
     const QDate today = QDate::currentDate();
-    std::optional<std::vector<RecordRow>> rows =
-        record->Rows(LocalDays(today.addDays(-1), today.addDays(1), QString()), &problem);
+    Expected<std::vector<RecordRow>> rows =
+        (*record)->Rows(LocalDays(today.addDays(-1), today.addDays(1), QString()));
     if (!rows) {
-        ADD_FAILURE() << problem.toStdString();
+        ADD_FAILURE() << rows.Error().text.toStdString();
         return {};
     }
     return *rows;

@@ -63,6 +63,16 @@ bool StopAndWait(CSheet& sheet, int timeoutMs) {
     return sheet.StopProgramming() && WaitForEnd(sheet, timeoutMs);
 }
 
+Expected<void> ExportRecord(CSheet& sheet, const QDate& first, const QDate& last,
+                            const QString& path) {
+    std::optional<Expected<void>> result;
+    sheet.ExportRecord(first, last, path, [&result](Expected<void> done) { result = done; });
+    if (!PumpUntil([&result] { return result.has_value(); }, kRunTimeoutMs)) {
+        return Problem::Failed(QStringLiteral("the export did not end"));
+    }
+    return *result;
+}
+
 std::unique_ptr<CSheet> MakeTestSheet(ISheetWindow& window) {
     EnsureCoreApplication();
     return std::make_unique<CSheet>(window);

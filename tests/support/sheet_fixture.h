@@ -43,6 +43,9 @@ bool RunToEnd(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
 bool WaitForEnd(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
 // STOP, then the events until the end-of-run event.
 bool StopAndWait(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
+// The record's export of the local days `first` to `last` into `path`, waited for.
+Expected<void> ExportRecord(CSheet& sheet, const QDate& first, const QDate& last,
+                            const QString& path);
 
 template <typename Window = RecordingWindow> class BasicSheetFixture {
 public:

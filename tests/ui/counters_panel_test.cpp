@@ -7,6 +7,7 @@
 #include "pages/programmer_page_model.h"
 #include "tests/support/bench_builder.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/record_checks.h"
 #include "tests/support/topology_file.h"
 #include "ui/counters_panel.h"
 #include "ui/date_range_dialog.h"
@@ -240,6 +241,16 @@ protected:
     }
 
     void ClickExport() const { QTest::mouseClick(Panel(*bench).ExportButton(), Qt::LeftButton); }
+    // An export that goes ahead: the record is read away from the event thread, the page says
+    // how it went once it has.
+    void ClickExportAndWait() const {
+        const QString before = StatusText();
+        const std::size_t boxes = OperatorDialogs::Messages().size();
+        ClickExport();
+        ASSERT_TRUE(PumpUntil(
+            [&] { return StatusText() != before || OperatorDialogs::Messages().size() != boxes; },
+            30000));
+    }
     QString StatusText() const { return bench->programmer().Model().Status().Text(); }
 
     std::unique_ptr<WindowBench> bench;
@@ -249,7 +260,7 @@ TEST_F(RecordExportTest, WritesTheChosenDaysToTheChosenFileAndSaysHowManyAttempt
     const QDate today = QDate::currentDate();
     const QString path = QDir::current().absoluteFilePath(u"today.csv"_s);
     OperatorDialogs::SetNextFile(path);
-    ClickExport(); // the days offered: today
+    ClickExportAndWait(); // the days offered: today
 
     ASSERT_EQ(OperatorDialogs::DateRangeRequests().size(), 1U);
     EXPECT_EQ(OperatorDialogs::DateRangeRequests()[0], (recordexport::DayRange{today, today}));
@@ -266,10 +277,8 @@ TEST_F(RecordExportTest, WritesTheChosenDaysToTheChosenFileAndSaysHowManyAttempt
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray csv = file.readAll();
-    QString problem;
-    const auto rows = bench->sheet().Ledger().Record()->Rows(LocalDays(today, today, {}), &problem);
-    ASSERT_TRUE(rows) << problem.toStdString();
-    EXPECT_EQ(csv, recordcsv::ToCsv(*rows));
+    const std::vector<RecordRow> rows = RecordRows();
+    EXPECT_EQ(csv, recordcsv::ToCsv(rows));
     const QList<QByteArray> lines = csv.split('\n');
     ASSERT_EQ(lines.size(), 4) << csv.toStdString(); // header, two attempts, end
     const QStringList columns = recordcsv::ColumnNames();
@@ -294,7 +303,7 @@ TEST_F(RecordExportTest, WritesTheChosenDaysToTheChosenFileAndSaysHowManyAttempt
     const QDate yesterday = today.addDays(-1);
     OperatorDialogs::SetNextDateRange(recordexport::DayRange{yesterday, yesterday});
     OperatorDialogs::SetNextFile(path);
-    ClickExport();
+    ClickExportAndWait();
     ASSERT_TRUE(file.seek(0));
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -322,7 +331,7 @@ TEST_F(RecordExportTest, CancelWritesNothingAndAFailureIsShownWithItsReason) {
     // A folder that does not exist: the box names the file and the reason.
     const QString missing = QDir::current().absoluteFilePath(u"missing/record.csv"_s);
     OperatorDialogs::SetNextFile(missing);
-    ClickExport();
+    ClickExportAndWait();
     ASSERT_EQ(OperatorDialogs::Messages().size(), 1U);
     const MessageRequest& box = OperatorDialogs::Messages()[0];
     EXPECT_EQ(box.caption, u"Export Record"_s);
