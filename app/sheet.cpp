@@ -49,7 +49,7 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
                              receiver_.get());
     SerialLedger::Listener listener;
     listener.stateChanged = [this](const LedgerState& state) { OnLedgerState(state); };
-    listener.countersChanged = [this](const ProductionCounters& counters) {
+    listener.countersChanged = [this](const std::optional<ProductionCounters>& counters) {
         window_.ShowCounters(counters);
     };
     listener.giveBackFailed = [this](const QString& position, const QString& problem) {
@@ -276,7 +276,7 @@ bool CSheet::RequestActivePage(int page) {
     if (page == activePage_) {
         return true;
     }
-    if (pageBeforeChange == kProgrammerPage && GetProgrammerStatus()) {
+    if (pageBeforeChange == kProgrammerPage && (starting_ || GetProgrammerStatus())) {
         MessageBox(QString::fromLatin1(kStopProgrammingFirst), MessageIcon::Exclamation);
         return false;
     }
@@ -289,7 +289,7 @@ bool CSheet::RequestActivePage(int page) {
 }
 
 bool CSheet::ConfirmClose() {
-    if (!GetProgrammerStatus()) {
+    if (!starting_ && !GetProgrammerStatus()) {
         return true;
     }
     MessageRequest request;

@@ -175,6 +175,7 @@ private:
         PrepareReport report = PrepareReport::StatusBox;
         bool forStart = false; // START's preparation; else an arrival in an automated run
         bool schemeSerial = false;
+        bool announceSerial = false; // "... : Current Serial Number : ..." once it is known
     };
 
     static constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
@@ -206,7 +207,10 @@ private:
     // for; false when the library refused it (reported).
     [[nodiscard]] bool WriteToBoard(CDeviceData& record, const Preparation& preparation,
                                     const Reservation& reservation);
-    void PreparationEnded(const Preparation& preparation, bool ok);
+    // A hub's preparation is over: START goes on or ends; an arrival says how it went.
+    // `notice` (a box) comes once what the preparation handed out is given back.
+    void PreparationEnded(const Preparation& preparation, bool ok,
+                          std::function<void()> notice = {});
     // A hub's status report: a final status settles the board's attempt and counts it.
     void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
     // The board at `path` left: its preparation is over.
@@ -219,8 +223,9 @@ private:
     void ContinueStart(const Expected<void>& checked);
     void PrepareNextForStart();
     void StartManager();
-    // START's preparation ends without a run: the numbers it handed out go back.
-    void EndStartWithoutRun(const QString& reason);
+    // START's preparation ends without a run: the numbers it handed out go back, and then
+    // START is shown again and `then` runs (a box telling why).
+    void EndStartWithoutRun(const QString& reason, std::function<void()> then = {});
     // The ledger's stores changed: the operator hears of it, and boards that waited for the
     // record are prepared once it can be written again.
     void OnLedgerState(const LedgerState& state);

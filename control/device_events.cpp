@@ -132,7 +132,7 @@ void CSheet::UpdateHubStatus(const EventData& event) {
         preparing_.clear();
         waitingForRecord_.clear();
         // The write-back is done away from this thread; the run is over once it is.
-        ledger_.EndRun([this, result](Expected<void> written) {
+        ledger_.EndRun(currentTopologyFile, [this, result](Expected<void> written) {
             CLogger ended("CSheet::RunEnded");
             if (!written) {
                 const QString text =
@@ -141,13 +141,16 @@ void CSheet::UpdateHubStatus(const EventData& event) {
                 AddStatus(text);
                 ++lastRun_.counterWriteFailures;
             }
-            ShowCounters();
-            lastRun_.ended = true;
-            lastRun_.endResult = result;
-            if (result != hubabi::kRunAllSucceeded && result != hubabi::kRunNothingToDo) {
-                MessageBox(QString::fromLatin1(kSomeOperationFailed), MessageIcon::Warning);
-            }
-            window_.ShowStartButton();
+            // The run is over once its counters show every board of it.
+            ledger_.RefreshCounters([this, result] {
+                lastRun_.ended = true;
+                lastRun_.endResult = result;
+                // START is back before the warning, which may stay open a while.
+                window_.ShowStartButton();
+                if (result != hubabi::kRunAllSucceeded && result != hubabi::kRunNothingToDo) {
+                    MessageBox(QString::fromLatin1(kSomeOperationFailed), MessageIcon::Warning);
+                }
+            });
         });
         return;
     }

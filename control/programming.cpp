@@ -134,8 +134,9 @@ void CSheet::ContinueStart(const Expected<void>& checked) {
     }
     if (!checked) {
         log.LogText(2, checked.Error().text.toStdString());
-        EndStartWithoutRun(checked.Error().text);
-        MessageBox(checked.Error().text, MessageIcon::Exclamation);
+        EndStartWithoutRun(checked.Error().text, [this, text = checked.Error().text] {
+            MessageBox(text, MessageIcon::Exclamation);
+        });
         return;
     }
     ledger_.BeginRun(executeOnce_ ? QStringLiteral("once") : QStringLiteral("automated"),
@@ -144,15 +145,12 @@ void CSheet::ContinueStart(const Expected<void>& checked) {
     {
         // The parser library must be there before anything is prepared.
         ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
-        if (!parserLibrary.Load()) {
+        const bool loaded = parserLibrary.Load();
+        if (!loaded || parserLibrary.Resolve<CreateParserFn>("CreateParser") == nullptr) {
             log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
-            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
-            MessageBox(QString::fromLatin1(kParserNotLoaded));
-            return;
-        }
-        if (parserLibrary.Resolve<CreateParserFn>("CreateParser") == nullptr) {
-            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
-            MessageBox(QString::fromLatin1(kParserEntryMissing));
+            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed), [this, loaded] {
+                MessageBox(QString::fromLatin1(loaded ? kParserEntryMissing : kParserNotLoaded));
+            });
             return;
         }
     }
@@ -202,20 +200,22 @@ void CSheet::StartManager() {
     log.Log(2, "Calling StartProgramming after prepare programming");
     const int32_t result = MainEntries().StartProgrammerManager(once ? 1 : 0);
     log.Log(2, "Returned after calling StartProgramming");
+    lastRun_.started = result == 0;
+    if (result != 0) {
+        // Its numbers were never used.
+        EndStartWithoutRun(QString::fromLatin1(kManagerRefused));
+        AddStatus(QString::fromLatin1(kCannotStart));
+        return;
+    }
     starting_ = false;
     lastRun_.startEnded = true;
-    if (result != 0) {
-        EndStartWithoutRun(QString::fromLatin1(kManagerRefused)); // its numbers were never used
-    }
     startAttempts_.clear();
-    lastRun_.started = result == 0;
-    AddStatus(QString::fromLatin1(result == 0 ? kStarted : kCannotStart));
+    AddStatus(QString::fromLatin1(kStarted));
 }
 
-void CSheet::EndStartWithoutRun(const QString& reason) {
+void CSheet::EndStartWithoutRun(const QString& reason, std::function<void()> then) {
     CLogger log("CSheet::EndStartWithoutRun");
     starting_ = false;
-    lastRun_.startEnded = true;
     startQueue_.clear();
     // Every attempt START opened goes back, latest first, so each counter steps back along
     // the chain it came.
@@ -224,7 +224,15 @@ void CSheet::EndStartWithoutRun(const QString& reason) {
         ledger_.NotWritten(*id, reason);
     }
     startAttempts_.clear();
-    window_.ShowStartButton();
+    // START is over, and says why, once its numbers stand in their counters again.
+    ledger_.AfterPending([this, then] {
+        lastRun_.startEnded = true;
+        ShowCounters();
+        if (then) {
+            then();
+        }
+        window_.ShowStartButton();
+    });
 }
 
 bool CSheet::StopProgramming() {
@@ -358,6 +366,7 @@ bool CSheet::BeginHubPreparation(CDeviceData& record, int mode, PrepareReport re
             schemeNode = &store.Item(node);
             preparation.schemeSerial = true;
         }
+        preparation.announceSerial = needsSerial;
     }
     const QString id =
         ledger_.Reserve(attempt, schemeNode, serial,
@@ -403,7 +412,9 @@ void CSheet::ReservationReady(const Reservation& reservation) {
         } else if (preparation.report == PrepareReport::StatusBox) {
             window_.AppendStatus(kProgrammerPage, text);
         } else {
-            MessageBox(text);
+            // Shown once the preparation's numbers are given back.
+            PreparationEnded(preparation, false, [this, text] { MessageBox(text); });
+            return;
         }
         PreparationEnded(preparation, false);
         return;
@@ -434,8 +445,9 @@ void CSheet::ReservationReady(const Reservation& reservation) {
         }
         return;
     }
-    if (preparation.schemeSerial) {
-        const QString text = QString::fromLatin1(kCurrentSerial).arg(preparation.port, taken.serial);
+    if (preparation.announceSerial) {
+        const QString text =
+            QString::fromLatin1(kCurrentSerial).arg(preparation.port, reservation.serial);
         window_.AppendStatus(kProgrammerPage, text);
         log.LogText(2, text.toStdString());
     }
@@ -485,17 +497,20 @@ bool CSheet::WriteToBoard(CDeviceData& record, const Preparation& preparation,
     return false;
 }
 
-void CSheet::PreparationEnded(const Preparation& preparation, bool ok) {
+void CSheet::PreparationEnded(const Preparation& preparation, bool ok,
+                              std::function<void()> notice) {
     CLogger log("CSheet::PreparationEnded");
     if (preparation.forStart) {
         if (ok) {
             PrepareNextForStart();
         } else {
             ++lastRun_.preparationFailures;
-            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
+            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed), std::move(notice));
         }
-        ShowCounters();
         return;
+    }
+    if (notice) {
+        notice();
     }
     const QString outcome =
         QString::fromLatin1(ok ? kDevicePrepared : kErrorPreparingDevice).arg(preparation.path);
@@ -624,7 +639,7 @@ void CSheet::OnProgramoptionsAutomatedprogram() {
 }
 
 void CSheet::ChooseExecutionOptionFromMenu(bool once) {
-    if (GetProgrammerStatus()) {
+    if (starting_ || GetProgrammerStatus()) {
         return;
     }
     if (!topologySaved) {

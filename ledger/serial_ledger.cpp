@@ -155,6 +155,7 @@ void SerialLedger::Open(const LedgerSettings& settings) {
     log.Log(2, "Production record %s, bench %s", qUtf8Printable(settings.recordFile),
             qUtf8Printable(settings.bench));
     MarkLeftovers({}, QString());
+    RefreshCounters();
     if (!settings.LineMode()) {
         TellState();
         return;
@@ -330,6 +331,12 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
     const RecordRow row = attempt.row;
     attempts_.emplace(id, std::move(attempt));
     byBoard_[BoardOf(info.devicePath)] = id;
+    if (record_ == nullptr) {
+        QTimer::singleShot(0, this, [this, id] {
+            ReservationArrived(id, SerialTaken::NotStored(QStringLiteral("no production record is open")));
+        });
+        return id;
+    }
 
     if (schemeNode == nullptr) {
         PutRow(row, [this, id] { RowCommitted(id); });
@@ -673,7 +680,7 @@ void SerialLedger::SkipWritten(Attempt attempt, const char* reason) {
           QString::fromLatin1(reason));
 }
 
-void SerialLedger::EndRun(std::function<void(Expected<void>)> done) {
+void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expected<void>)> done) {
     CLogger log("SerialLedger::EndRun");
     std::vector<QString> open;
     for (const auto& [id, attempt] : attempts_) {
@@ -716,15 +723,21 @@ void SerialLedger::EndRun(std::function<void(Expected<void>)> done) {
             done(Problem::Failed(state_.lineProblem));
             return;
         }
-        line_->Run([this, nodes, file = run_.topologyFile, apply](LineLink* link) {
+        line_->Run([this, nodes, file = topologyFile, apply](LineLink* link) {
             link->MirrorCounters(nodes, file, [this, apply](Expected<std::vector<TcfItem>> r) {
                 PostTo(this, [apply, r] { apply(r); });
             });
         });
         return;
     }
+    if (record_ == nullptr) {
+        QTimer::singleShot(0, this, [done] {
+            done(Problem::Failed(QStringLiteral("no production record is open")));
+        });
+        return;
+    }
     ++recordWritesOut_;
-    record_->Run([this, nodes, file = run_.topologyFile, apply](BenchRecord* bench) mutable {
+    record_->Run([this, nodes, file = topologyFile, apply](BenchRecord* bench) mutable {
         // The counters as this process last stored them: a number given back just now must
         // not be passed over by an older copy of the node.
         for (TcfItem& node : nodes) {
@@ -744,15 +757,21 @@ void SerialLedger::EndRun(std::function<void(Expected<void>)> done) {
     });
 }
 
-void SerialLedger::RefreshCounters() {
+void SerialLedger::RefreshCounters(std::function<void()> then) {
     if (record_ == nullptr) {
+        if (then) {
+            then();
+        }
         return;
     }
+    // One reading at a time; one more once it is in, for whoever asked meanwhile.
+    countersNext_.push_back(std::move(then));
     if (countersAsked_) {
-        countersAgain_ = true; // one reading at a time; one more once it is in
         return;
     }
     countersAsked_ = true;
+    countersWaiting_.swap(countersNext_);
+    countersNext_.clear();
     const QDate today = clock_.Now().date();
     const RecordRange bench = LocalDays(today, today, settings_.bench);
     record_->Run([this, runId = run_.runId, bench](BenchRecord* record) {
@@ -765,26 +784,37 @@ void SerialLedger::RefreshCounters() {
                              : Expected<OutcomeCounts>(Problem::Failed(QString()));
         PostTo(this, [this, run, day] {
             countersAsked_ = false;
-            ProductionCounters counters = counters_.value_or(ProductionCounters{});
-            counters.recordName = RecordName();
-            // This run as counted here (exact also while rows wait for the record), today as
-            // the record has it plus what of this run it does not have yet.
-            const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
-            counters.run = runCounts_;
-            if (day) {
+            if (!day) {
+                counters_.reset(); // no record to count in
+            } else {
+                ProductionCounters counters = counters_.value_or(ProductionCounters{});
+                counters.recordName = RecordName();
+                // This run as counted here (exact also while rows wait for the record), today
+                // as the record has it plus what of this run it does not have yet.
+                const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
+                counters.run = runCounts_;
                 counters.today = *day;
+                counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
+                counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
+                counters.today.serialsUsed +=
+                    std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
+                counters_ = counters;
             }
-            counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
-            counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
-            counters.today.serialsUsed +=
-                std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
-            counters_ = counters;
             if (listener_.countersChanged) {
-                listener_.countersChanged(counters);
+                listener_.countersChanged(counters_);
             }
-            if (countersAgain_) {
-                countersAgain_ = false;
+            std::vector<std::function<void()>> waiting;
+            waiting.swap(countersWaiting_);
+            for (const auto& waiter : waiting) {
+                if (waiter) {
+                    waiter();
+                }
+            }
+            if (!countersNext_.empty() && !countersAsked_) {
+                std::vector<std::function<void()>> next;
+                next.swap(countersNext_);
                 RefreshCounters();
+                countersWaiting_.insert(countersWaiting_.end(), next.begin(), next.end());
             }
         });
     });
@@ -800,7 +830,7 @@ void SerialLedger::RefreshCounters() {
                     }
                     counters_->lineToday = *counts;
                     if (listener_.countersChanged) {
-                        listener_.countersChanged(*counters_);
+                        listener_.countersChanged(counters_);
                     }
                 });
             });
@@ -926,6 +956,16 @@ void SerialLedger::ReadAccounting(
         }
         PostTo(this, [done, result] { done(result); });
     });
+}
+
+void SerialLedger::AfterPending(std::function<void()> then) {
+    if (record_ == nullptr) {
+        then();
+        return;
+    }
+    // The record thread runs its jobs in order, and a job that gave a number back has posted
+    // its answer before this one posts.
+    record_->Run([this, then](BenchRecord*) { PostTo(this, then); });
 }
 
 bool SerialLedger::WaitForRecord(std::chrono::milliseconds timeout) {

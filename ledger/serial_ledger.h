@@ -61,7 +61,7 @@ public:
     // What the ledger tells its owner, on the event thread.
     struct Listener {
         std::function<void(const LedgerState&)> stateChanged;
-        std::function<void(const ProductionCounters&)> countersChanged;
+        std::function<void(const std::optional<ProductionCounters>&)> countersChanged;
         // A number could not be given back (its counter could not be stored): it is skipped.
         std::function<void(const QString& position, const QString& problem)> giveBackFailed;
         // Attempts a run that ended without settling them left reserved, marked now.
@@ -124,15 +124,17 @@ public:
     bool Settle(const QString& devicePath, int status, const QString& statusText);
     // The board left before its final status: its number is skipped.
     void Leave(const QString& devicePath);
-    // The run ended: open attempts are skipped, the counters written back; `done` gets the
-    // write-back's problem.
-    void EndRun(std::function<void(Expected<void>)> done);
+    // The run ended: open attempts are skipped, the counters written back into
+    // `topologyFile` (the file in use); `done` gets the write-back's problem.
+    void EndRun(const QString& topologyFile, std::function<void(Expected<void>)> done);
     int OpenAttempts() const { return static_cast<int>(attempts_.size()); }
 
     // The production counters as last read (this run, today at this bench, the line's day);
     // nothing before the first reading. Refreshed after every settlement.
     const std::optional<ProductionCounters>& Counters() const { return counters_; }
-    void RefreshCounters();
+    // Reads the counters again after everything given to the record so far; `then` runs once
+    // they are shown.
+    void RefreshCounters(std::function<void()> then = {});
 
     // The rows of `range`, from the line database in line mode.
     void ReadRows(const RecordRange& range,
@@ -140,6 +142,9 @@ public:
     // Every counter scheme's numbers, accounted for.
     void ReadAccounting(std::function<void(Expected<std::vector<SchemeAccount>>)> done);
 
+    // Runs `then` on the event thread once everything given to the record so far is done
+    // (numbers given back stand in the counters again).
+    void AfterPending(std::function<void()> then);
     // Waits (running the event loop) until every write given to the record so far is
     // committed or `timeout` passed; false when writes still wait.
     bool WaitForRecord(std::chrono::milliseconds timeout);
@@ -199,7 +204,8 @@ private:
     std::map<QString, QString> byBoard_;    // board -> id of its latest attempt
     std::optional<ProductionCounters> counters_;
     bool countersAsked_ = false;
-    bool countersAgain_ = false;
+    std::vector<std::function<void()>> countersWaiting_; // for the reading under way
+    std::vector<std::function<void()>> countersNext_;    // for the next reading
     int recordWritesOut_ = 0; // writes given to the record thread and not committed yet
     bool forwarding_ = false;
 };

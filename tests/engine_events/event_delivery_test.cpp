@@ -39,15 +39,21 @@ TEST_F(EventTest, EventsFromTheLibraryThreadAreHandledInPostingOrder) {
 
 using PumpingEventTest = EventTestBase<PumpingWindow>;
 
-// A warning box opened after an end-of-run event pumps: the events posted behind it are
-// handled while it is open, in posting order, including the tree repaints of status events.
+// A warning box opened after an end-of-run event pumps: the events posted while it is open
+// are handled while it is open, in posting order, including the tree repaints of status
+// events.
 TEST_F(PumpingEventTest, EventsBehindAWarningBoxAreHandledWhileItIsOpen) {
     W().Clear();
+    W().whenOpened = [&](const PumpingWindow::OpenBox&) {
+        DeviceStatusNotifier(MakeStatusBlock(first.Path(), 2), 1);
+        DeviceStatusNotifier(hubabi::IntegerToEventData(1), 4);
+        DeviceStatusNotifier(MakeStatusBlock(first.Path(), 3), 1);
+        DeviceStatusNotifier(MakeTextBlock(second.Path()), 3); // the tree is built again
+    };
+    W().closeWhen = [&](const PumpingWindow::OpenBox& box) {
+        return W().status.size() >= box.linesAtEntry + 4;
+    };
     DeviceStatusNotifier(hubabi::IntegerToEventData(2), 7); // warning box
-    DeviceStatusNotifier(MakeStatusBlock(first.Path(), 2), 1);
-    DeviceStatusNotifier(hubabi::IntegerToEventData(1), 4);
-    DeviceStatusNotifier(MakeStatusBlock(first.Path(), 3), 1);
-    DeviceStatusNotifier(MakeTextBlock(second.Path()), 3); // the tree is built again
     ASSERT_TRUE(PumpUntil([&] { return W().messages.size() == 1 && W().depth == 0; }));
     PumpFor(50);
 

@@ -144,6 +144,8 @@ TEST_F(EventTest, RunEndSavesCountersShowsStartAndWarnsOnlyWhenSomeFailed) {
         W().Clear();
         const int startBefore = W().startButtonShown;
         Sheet().DeviceEvent(hubabi::IntegerToEventData(result), 7);
+        // The counters are written back away from the event thread; START comes after.
+        ASSERT_TRUE(PumpUntil([&] { return W().startButtonShown > startBefore; }, 10000));
         EXPECT_EQ(W().startButtonShown, startBefore + 1);
         EXPECT_TRUE(W().status.empty());
         if (result == 2) {

@@ -141,7 +141,7 @@ TEST(OtpDumpTest, HubMissingFromTheLibraryTreeGetsOneFailureLine) {
     // The bench plays its timeline once the programmer manager runs; an automated run with
     // nothing to program keeps it running.
     f.sheet->SetExecutionOption(false);
-    ASSERT_TRUE(f.sheet->StartProgramming());
+    ASSERT_TRUE(testsupport::StartAndWait(*f.sheet));
     const QString removed = kFennel.Path();
     QDeadlineTimer deadline(20000);
     int controller = 0;

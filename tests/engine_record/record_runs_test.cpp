@@ -2,6 +2,7 @@
 // serial number and its final status, the same as the simulated bench saw them; the counters
 // the operator sees; a record that cannot be written pauses the line.
 #include "app/ledger_config.h"
+#include "app/settings_store.h"
 #include "tests/engine_runs/run_fixture.h"
 #include "tests/support/record_checks.h"
 
@@ -135,7 +136,7 @@ TEST_F(RecordRunTest, AutomatedRunWithSwapsRecordsEveryBoard) {
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
                                 SchemeHub(u"1-1-1"_s, u"H1"_s, CopyExampleFile(u"fennel.cfg"_s))}));
     ASSERT_TRUE(S().ChooseOption(false));
-    ASSERT_TRUE(Sheet().StartProgramming());
+    ASSERT_TRUE(S().StartAndWait());
     PumpFor(2800);
     ASSERT_TRUE(Sheet().StopProgramming());
     ASSERT_TRUE(PumpUntil([&] { return Sheet().LastRun().ended; }, 30000));
@@ -162,9 +163,11 @@ TEST_F(RecordRunTest, AutomatedRunWithSwapsRecordsEveryBoard) {
 }
 
 TEST_F(RecordRunTest, RecordThatCannotBeWrittenPausesTheLineUntilItCanBe) {
+    ASSERT_TRUE(settingsstore::WriteText(settingsstore::kDatabaseTimeoutKey, u"1"_s));
     ASSERT_TRUE(StartOnOneSchemeHub());
     ASSERT_TRUE(S().ChooseOption(true));
     // Another process holds the record for writing: nothing is prepared while it does.
+    ASSERT_TRUE(PumpUntil([&] { return Sheet().Counters().has_value(); })) << "the record is open";
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
     db.setDatabaseName(ledgerconfig::RecordFile());
     ASSERT_TRUE(db.open());

@@ -1,6 +1,6 @@
 // Automated runs: boards swapped at one position while the manager runs. Each arrival is
-// prepared alone, serial numbers continue from board to board, a failed board's number goes
-// to the next board, and STOP ends the run.
+// prepared alone, serial numbers continue from board to board, a board that failed after its
+// block was written keeps its number in quarantine, and STOP ends the run.
 #include "run_fixture.h"
 
 #include "app/device_event.h"
@@ -37,7 +37,7 @@ TEST_F(AutomatedRunTest, ArrivalsArePreparedAloneAndSerialsContinueAcrossBoards)
         bench, {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, cfg), second}));
     ASSERT_TRUE(S().ChooseOption(false));
 
-    ASSERT_TRUE(Sheet().StartProgramming());
+    ASSERT_TRUE(S().StartAndWait());
     const QString success = u"Status of H1 : Programmed and Verified Successfully"_s;
     ASSERT_TRUE(PumpUntil([&] { return S().LinesWith(success).size() == 3; }))
         << S().LinesSince(0).join(u'\n').toStdString();
@@ -49,7 +49,7 @@ TEST_F(AutomatedRunTest, ArrivalsArePreparedAloneAndSerialsContinueAcrossBoards)
                            u"1-1-2 : Current Serial Number : SEC0001"_s,
                            u"1-1-1 : Current Serial Number : KDX0002"_s,
                            u"1-1-1 : Current Serial Number : KDX0003"_s,
-                           u"1-1-1 : Current Serial Number : KDX0003"_s}));
+                           u"1-1-1 : Current Serial Number : KDX0004"_s}));
     EXPECT_EQ(S().LinesWith(u"Device Prepared for operation"_s),
               QStringList({boards[1].Path() + u" : Device Prepared for operation"_s,
                            boards[2].Path() + u" : Device Prepared for operation"_s,
@@ -64,14 +64,14 @@ TEST_F(AutomatedRunTest, ArrivalsArePreparedAloneAndSerialsContinueAcrossBoards)
     EXPECT_EQ(Sheet().LastRun().endResult, 2);
     EXPECT_GE(W().startButtonShown, 1);
     EXPECT_EQ(W().MessageTexts(), QStringList({u"Operation on one or more device failed"_s}));
-    EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0004"_s);
+    EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0005"_s);
     EXPECT_EQ(FileCurrent(u"1-1-2"_s), u"0002"_s);
 
     const auto record = ReadProgrammingRecord();
     EXPECT_TRUE(RepeatedSerials(record).isEmpty());
     QStringList accepted = AcceptedSerials(record);
     std::sort(accepted.begin(), accepted.end());
-    EXPECT_EQ(accepted, QStringList({u"KDX0001"_s, u"KDX0002"_s, u"KDX0003"_s, u"SEC0001"_s}));
+    EXPECT_EQ(accepted, QStringList({u"KDX0001"_s, u"KDX0002"_s, u"KDX0004"_s, u"SEC0001"_s}));
 }
 
 // An arrival that is gone again before it is handled prepares nothing: the boards this run
@@ -84,7 +84,7 @@ TEST_F(AutomatedRunTest, ArrivalThatIsGoneAgainPreparesNothing) {
     ASSERT_TRUE(
         StartOn(bench, {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, cfg)}));
     ASSERT_TRUE(S().ChooseOption(false));
-    ASSERT_TRUE(Sheet().StartProgramming());
+    ASSERT_TRUE(S().StartAndWait());
     ASSERT_TRUE(PumpUntil([&] {
         return !S().LinesWith(u"Status of H1 : Programmed and Verified Successfully"_s).isEmpty();
     }));

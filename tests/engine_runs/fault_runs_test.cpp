@@ -1,6 +1,7 @@
 // What the operator sees when a hub fails, for every fault the bench can play and for real
 // limits (an image too big for the flash, an OTP written too often), and what happens to the
-// serial number the failed hub was given. Also firmware images that succeed.
+// serial number the failed hub was given: quarantined once writing may have begun, given back
+// when nothing reached the board. Also firmware images that succeed.
 #include "run_fixture.h"
 
 #include <QJsonObject>
@@ -29,7 +30,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 class FaultRunTest : public EngineRunTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(FaultRunTest, FailedHubIsReportedAndItsSerialGoesToTheNextAttempt) {
+TEST_P(FaultRunTest, FailedHubIsReportedAndItsSerialIsQuarantinedOrGivenBack) {
     const FaultCase& c = GetParam();
     const QString file = CopyExampleFile(QString::fromLatin1(c.file));
     SimBoard board;
@@ -67,14 +68,21 @@ TEST_P(FaultRunTest, FailedHubIsReportedAndItsSerialGoesToTheNextAttempt) {
     EXPECT_EQ(record[0].finalStatus, c.finalStatus);
 
     if (usesSerial) {
-        // The failed hub's number was given back: the next attempt gets it again.
-        EXPECT_EQ(NodeCurrent(u"1-1-1"_s), u"0001"_s);
-        EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0001"_s);
+        // A board that failed after writing began may hold its number: it is quarantined and
+        // the next attempt gets the next one. Only a board nothing reached gives it back.
+        const bool givenBack = c.finalStatus == hubabi::kStatusFailureOpening;
+        const QString next = givenBack ? u"0001"_s : u"0002"_s;
+        EXPECT_EQ(NodeCurrent(u"1-1-1"_s), next);
+        EXPECT_EQ(FileCurrent(u"1-1-1"_s), next);
+        const std::vector<RecordRow> rows = RecordRows();
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].serial, u"KDX0001"_s);
+        EXPECT_EQ(rows[0].serialState, QString::fromLatin1(givenBack ? serialstate::kGivenBack
+                                                                     : serialstate::kQuarantined));
         mark = S().Mark();
         ASSERT_TRUE(S().RunToEnd());
         EXPECT_EQ(S().LinesWith(u"Current Serial Number"_s, mark),
-                  QStringList({u"1-1-1 : Current Serial Number : KDX0001"_s}));
-        EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0001"_s);
+                  QStringList({u"1-1-1 : Current Serial Number : KDX"_s + next}));
     }
 }
 
@@ -205,8 +213,8 @@ TEST_F(OtpLimitTest, OtpWrittenAsOftenAsItAllowsRefusesTheNextWrite) {
     EXPECT_EQ(S().LinesWith(u"Status of H1 : "_s, mark),
               QStringList({u"Status of H1 : ERROR: OTP already Programmed maximum times"_s}));
     EXPECT_EQ(Sheet().LastRun().endResult, 2);
-    // KDX0002 went back: the counter stands where the first run left it.
-    EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0002"_s);
+    // The board may hold KDX0002 after a failed OTP write: it is never handed out again.
+    EXPECT_EQ(FileCurrent(u"1-1-1"_s), u"0003"_s);
     const auto record = ReadProgrammingRecord();
     ASSERT_EQ(record.size(), 2U);
     EXPECT_EQ(record[0].serial, u"KDX0001"_s);
@@ -255,7 +263,7 @@ TEST_F(FirmwareRunTest, UnreadableImageStopsThePreparation) {
     ASSERT_TRUE(S().ChooseOption(true));
 
     const std::size_t mark = S().Mark();
-    EXPECT_FALSE(Sheet().StartProgramming());
+    EXPECT_FALSE(S().StartAndWait());
     const SimBoard board;
     EXPECT_EQ(
         S().LinesSince(mark),

@@ -27,7 +27,7 @@ protected:
         const QString cfg = CopyExampleFile(u"fennel.cfg"_s);
         return StartOn(bench,
                        {TopologyNode::Controller(u"1-1"_s), SchemeHub(u"1-1-1"_s, u"H1"_s, cfg)}) &&
-               S().ChooseOption(false) && Sheet().StartProgramming();
+               S().ChooseOption(false) && S().StartAndWait();
     }
 
     // The box stays open until a board has left, another has arrived and been prepared, and

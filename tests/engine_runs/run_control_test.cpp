@@ -33,7 +33,7 @@ QStringList TraceLinesWith(const QString& part) {
 TEST_F(RunControlTest, StartWhileRunningIsRefusedAndPreparesNothing) {
     ASSERT_TRUE(StartOnOneSchemeHub());
     ASSERT_TRUE(S().ChooseOption(false));
-    ASSERT_TRUE(Sheet().StartProgramming());
+    ASSERT_TRUE(S().StartAndWait());
     ASSERT_TRUE(Sheet().GetProgrammerStatus());
 
     const std::size_t mark = S().Mark();
@@ -95,7 +95,7 @@ TEST_F(RunControlTest, MissingParserLibraryIsReportedAndNothingStarts) {
     ASSERT_TRUE(S().ChooseOption(true));
 
     const std::size_t mark = S().Mark();
-    EXPECT_FALSE(Sheet().StartProgramming());
+    EXPECT_FALSE(S().StartAndWait());
     EXPECT_EQ(W().MessageTexts(),
               QStringList({u"Failed Loading ConfigParser DLL in SetConfigBlock in CDeviceData"_s}));
     EXPECT_TRUE(S().LinesSince(mark).isEmpty());
@@ -123,13 +123,13 @@ TEST_F(PumpingRunControlTest, PreparationMessageComesAfterThePreparationAndEvent
     QString counterWhenShown;
     W().whenOpened = [&](const PumpingWindow::OpenBox&) {
         counterWhenShown = FileCurrent(u"1-1-1"_s);
+        DeviceStatusNotifier(MakeTextBlock(second.Path()), 3);
     };
     W().closeWhen = [&](const PumpingWindow::OpenBox& box) {
         return S().LinesSince(box.linesAtEntry).contains(u"Device Removed"_s);
     };
     const std::size_t mark = S().Mark();
-    DeviceStatusNotifier(MakeTextBlock(second.Path()), 3);
-    EXPECT_FALSE(Sheet().StartProgramming());
+    EXPECT_FALSE(S().StartAndWait());
 
     EXPECT_EQ(W().MessageTexts(),
               QStringList({u"1-1-2 : Error Serial Generation : Max serial number reached"_s}));

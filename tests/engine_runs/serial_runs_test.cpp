@@ -56,7 +56,7 @@ TEST_F(SerialRunTest, DecimalSchemeRunsToDoneAndThenReportsMaxReached) {
     EXPECT_TRUE(W().messages.empty()) << W().MessageTexts().join(u'|').toStdString();
 
     mark = S().Mark();
-    EXPECT_FALSE(Sheet().StartProgramming());
+    EXPECT_FALSE(S().StartAndWait());
     EXPECT_EQ(W().MessageTexts(),
               QStringList({u"1-1-1 : Error Serial Generation : Max serial number reached"_s}));
     EXPECT_FALSE(S().LinesSince(mark).contains(u"Started programming"_s));
@@ -113,7 +113,7 @@ TEST_F(SerialRunTest, CounterThatCannotBeSavedAtTheEndIsReported) {
     ASSERT_TRUE(StartOnOneSchemeHub());
     ASSERT_TRUE(S().ChooseOption(true));
 
-    ASSERT_TRUE(Sheet().StartProgramming());
+    ASSERT_TRUE(S().StartAndWait());
     // The hand-out was saved; the write at the end of the run is the one that fails.
     ASSERT_TRUE(BlockTopologyFile(tcf));
     ASSERT_TRUE(S().WaitForEnd());
@@ -129,7 +129,7 @@ TEST_F(SerialRunTest, HandOutThatCannotBeSavedLeavesTheHubUnprepared) {
     ASSERT_TRUE(BlockTopologyFile(tcf));
 
     const std::size_t mark = S().Mark();
-    EXPECT_FALSE(Sheet().StartProgramming());
+    EXPECT_FALSE(S().StartAndWait());
     const QStringList lines = S().LinesSince(mark);
     EXPECT_EQ(S().LinesWith(u"1-1-1 : Serial number not handed out: "_s, mark).size(), 1)
         << lines.join(u'\n').toStdString();
@@ -156,7 +156,7 @@ TEST_F(SerialRunTest, PreparationFailureStopsAtTheFailingHubAndGivesBackEarlierN
     ASSERT_TRUE(S().ChooseOption(true));
 
     const std::size_t mark = S().Mark();
-    EXPECT_FALSE(Sheet().StartProgramming());
+    EXPECT_FALSE(S().StartAndWait());
     EXPECT_EQ(S().LinesWith(u"Current Serial Number"_s, mark),
               QStringList({u"1-1-1 : Current Serial Number : KDX0001"_s}));
     EXPECT_EQ(W().MessageTexts(),
@@ -193,7 +193,7 @@ TEST_F(SerialRunTest, ConfigurationFileThatGivesNoBlockFailsThePreparationAndRet
     for (const QString& node : {u"1-1-1"_s, u"1-1-2"_s}) {
         SCOPED_TRACE(node.toStdString());
         const std::size_t mark = S().Mark();
-        EXPECT_FALSE(Sheet().StartProgramming());
+        EXPECT_FALSE(S().StartAndWait());
         const QString prefix = node == u"1-1-1"_s ? u"KDX"_s : u"KDY"_s;
         QStringList expected{node + u" : Current Serial Number : "_s + prefix + u"0001"_s,
                              node + u" : Error setting configuration block"_s};

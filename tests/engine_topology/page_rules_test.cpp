@@ -90,7 +90,7 @@ TEST_F(PageRulesTest, DuringARunTheExecutionPageStaysAndClosingAsks) {
     LoadSaved();
     f.sheet->OnProgramoptionsAutomatedprogram();
     ASSERT_EQ(f.sheet->ActivePage(), kProgrammerPage);
-    ASSERT_TRUE(f.sheet->StartProgramming());
+    ASSERT_TRUE(testsupport::StartAndWait(*f.sheet));
     ASSERT_TRUE(f.sheet->GetProgrammerStatus());
     f.window.Clear();
 

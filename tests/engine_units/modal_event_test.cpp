@@ -77,31 +77,26 @@ TEST(ModalEventTest, AHandlersNoticeComesAfterItsStateChangesAndEventsFlowInside
     EXPECT_TRUE(window.LinesWhileOpen(0).contains(started));
 }
 
-TEST(ModalEventTest, NoticesOfEventsHandledInsideABoxOpenOverIt) {
+TEST(ModalEventTest, NoticesOfRunsThatEndBackToBackComeEachAfterItsOwnEnd) {
     EnsureCoreApplication();
     PumpingWindow window;
     CSheet sheet(window);
-    // Two failed runs end back to back: the second warning opens inside the first, each
-    // after its own handler; a state event posted between them keeps its place.
+    // Two failed runs end back to back: each warning opens once its run's end is handled,
+    // START shown first; the state events between them are handled in order meanwhile.
     PostFailedRunEnd();
     PostManagerState(hubabi::kManagerReady);
     PostFailedRunEnd();
     PostManagerState(hubabi::kManagerStarted);
     const QString started = ManagerStateText(hubabi::kManagerStarted);
-    ASSERT_TRUE(
-        PumpUntil([&] { return window.StatusTexts().contains(started) && window.depth == 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return window.StatusTexts().contains(started) && window.boxes.size() == 2 &&
+               window.depth == 0;
+    }));
 
-    ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.maxDepth, 2);
+    EXPECT_EQ(window.boxes[0].startButtonAtEntry, 1);
     EXPECT_EQ(window.boxes[1].startButtonAtEntry, 2);
-    // Each state event is handled inside the box open when it comes, before the next box.
     const QStringList lines = window.StatusTexts();
-    const auto ready = static_cast<std::size_t>(lines.indexOf(ManagerStateText(0)));
-    const auto start = static_cast<std::size_t>(lines.indexOf(started));
-    EXPECT_GE(ready, window.boxes[0].linesAtEntry);
-    EXPECT_LT(ready, window.boxes[1].linesAtEntry);
-    EXPECT_GE(start, window.boxes[1].linesAtEntry);
-    EXPECT_LT(start, window.boxes[1].linesAtClose);
+    EXPECT_LT(lines.indexOf(ManagerStateText(hubabi::kManagerReady)), lines.indexOf(started));
 }
 
 TEST(ModalEventTest, EventsPostedBeforeTheWindowClosedAreOnlyFreed) {

@@ -81,9 +81,10 @@ TEST(DiskFaultTest, NewOnAFullDiskKeepsTheOldFileAndTheRememberedOne) {
     EXPECT_EQ(settings.value(u"DefaultTcf"_s).toString(), remembered);
 }
 
-TEST(DiskFaultTest, DiskFillingDuringARunSkipsTheNumberItCouldNotGiveBack) {
-    // The board fails; while it is being written the disk fills, so its number cannot be given
-    // back to the file. It must be skipped, not handed out again.
+TEST(DiskFaultTest, DiskFillingDuringARunNeverHandsTheNumberOutAgain) {
+    // The board fails after writing began, so its number stays quarantined; meanwhile the disk
+    // fills, so the counters cannot be written back at the end. The file keeps the counter the
+    // hand-out stored: the number is not handed out again.
     ASSERT_TRUE(UseOneBoardBench(u"program"_s, 1500));
     const QString tcf = OneHubTopology(Disk(), u"line.tcf"_s);
     ASSERT_FALSE(tcf.isEmpty());
@@ -103,9 +104,6 @@ TEST(DiskFaultTest, DiskFillingDuringARunSkipsTheNumberItCouldNotGiveBack) {
     ASSERT_TRUE(runner.waitForFinished(30000));
     out += QString::fromUtf8(runner.readAllStandardOutput());
     EXPECT_EQ(runner.exitCode(), kExitFailed);
-    EXPECT_TRUE(out.contains(u"Serial counter of 1-1-1 not saved: Cannot write "_s + tcf +
-                             u": No space left on device"_s))
-        << out.toStdString();
     EXPECT_EQ(ReadBytes(tcf), handedOut);
     EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s), u"0002"_s);
 

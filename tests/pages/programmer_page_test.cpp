@@ -37,6 +37,10 @@ protected:
     }
     const ControlState& Control(int id) const { return bench->programmer.Controls().At(id); }
     bool Running() { return bench->sheet.GetProgrammerStatus(); }
+    // START prepares the hubs while the event loop runs; the manager starts after.
+    bool StartedRunning() {
+        return testsupport::PumpUntil([this] { return Running(); }, 20000);
+    }
 
     std::unique_ptr<PageBench> bench;
     QString topology;
@@ -57,7 +61,7 @@ TEST_F(ProgrammerPage, StartTurnsIntoStopAndStopHidesBothUntilTheRunEnds) {
     EXPECT_FALSE(Control(M::kStopButton).visible);
 
     bench->programmer.OnBnClickedButtonStart();
-    ASSERT_TRUE(Running());
+    ASSERT_TRUE(StartedRunning());
     EXPECT_FALSE(Control(M::kStartButton).visible);
     EXPECT_TRUE(Control(M::kStopButton).visible);
 
@@ -96,7 +100,7 @@ TEST_F(ProgrammerPage, RadioButtonsFollowTheMenuMarksAndRefuseChangesDuringARun)
 
     ASSERT_TRUE(bench->sheet.RequestActivePage(kProgrammerPage));
     bench->programmer.OnBnClickedButtonStart();
-    ASSERT_TRUE(Running());
+    ASSERT_TRUE(StartedRunning());
     bench->programmer.OnBnClickedRadioAutomated();
     EXPECT_TRUE(bench->sheet.IsExecuteOnce());
     EXPECT_TRUE(bench->window.executeOnceShown);
@@ -117,7 +121,7 @@ TEST_F(ProgrammerPage, PageChangesAreRefusedWhileUnsavedOrRunning) {
     bench->sheet.SetTopologySaved(true);
     ASSERT_TRUE(bench->sheet.RequestActivePage(kProgrammerPage));
     bench->programmer.OnBnClickedButtonStart();
-    ASSERT_TRUE(Running());
+    ASSERT_TRUE(StartedRunning());
     bench->window.Clear();
     EXPECT_FALSE(bench->sheet.RequestActivePage(kConfigPage));
     EXPECT_EQ(bench->sheet.ActivePage(), kProgrammerPage);
@@ -133,7 +137,7 @@ TEST_F(ProgrammerPage, ClosingAsksOnlyWhileARun) {
 
     ASSERT_TRUE(bench->sheet.RequestActivePage(kProgrammerPage));
     bench->programmer.OnBnClickedButtonStart();
-    ASSERT_TRUE(Running());
+    ASSERT_TRUE(StartedRunning());
     bench->window.messageAnswers.push_back(MessageAnswer::No);
     EXPECT_FALSE(bench->sheet.ConfirmClose());
     ASSERT_EQ(bench->window.messages.size(), 1u);

@@ -188,7 +188,8 @@ TEST(RunnerExitCodeTest, FailedHubEndsWithOne) {
     EXPECT_TRUE(
         result.OutLines().contains(u"Run ended: 0 hub(s) succeeded, 1 failed, 0 not prepared"_s));
     EXPECT_TRUE(result.err.contains(u"Operation on one or more device failed"_s));
-    EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s), u"0001"_s);
+    // Writing began before the board failed: its number is quarantined, never handed out again.
+    EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s), u"0002"_s);
 }
 
 TEST(RunnerExitCodeTest, FailedPreparationEndsWithOne) {

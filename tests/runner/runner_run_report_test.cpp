@@ -1,5 +1,6 @@
 // What the runner says about a run that went wrong in the library: hubs the topology selects
 // that were never attempted, a final status reported twice, a run that never sends its end.
+#include "app/ledger_config.h"
 #include "tests/support/bench_builder.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/record_checks.h"
@@ -90,6 +91,11 @@ TEST(RunnerRunReportTest, FinalStatusReportedTwiceCountsOnce) {
         SCOPED_TRACE(c.name);
         QFile::remove(QDir(QString::fromLocal8Bit(qgetenv("TESSARO_SIM_STATE")))
                           .absoluteFilePath(u"programming-record.tsv"_s));
+        // A production record of its own per case: the record keeps a number once on a board
+        // from going onto another, also from a topology file written anew.
+        for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+            QFile::remove(ledgerconfig::RecordFile() + suffix);
+        }
         SimBenchJson bench(1, 10);
         bench.LibraryFault(u"repeat-report"_s);
         // The boards in the socket at 1-1-1 share its device path, as on a real bench.
@@ -124,7 +130,8 @@ TEST(RunnerRunReportTest, FinalStatusReportedTwiceCountsOnce) {
         EXPECT_TRUE(RepeatedSerials(record).isEmpty());
         EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s),
                   u"%1"_s.arg(2 + c.swaps, 4, 10, QLatin1Char('0')));
-        EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-2"_s, u"SERCURRENT"_s), u"0001"_s);
+        // The failed board may hold its number: quarantined.
+        EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-2"_s, u"SERCURRENT"_s), u"0002"_s);
     }
 }
 

@@ -51,8 +51,14 @@ bool ChooseOption(CSheet& sheet, bool once) {
     return sheet.RequestActivePage(kProgrammerPage) && sheet.ActivePage() == kProgrammerPage;
 }
 
+bool StartAndWait(CSheet& sheet, int timeoutMs) {
+    return sheet.StartProgramming() &&
+           PumpUntil([&sheet] { return sheet.LastRun().startEnded; }, timeoutMs) &&
+           sheet.LastRun().started;
+}
+
 bool RunToEnd(CSheet& sheet, int timeoutMs) {
-    return sheet.StartProgramming() && WaitForEnd(sheet, timeoutMs);
+    return StartAndWait(sheet, timeoutMs) && WaitForEnd(sheet, timeoutMs);
 }
 
 bool WaitForEnd(CSheet& sheet, int timeoutMs) {

@@ -38,6 +38,9 @@ inline constexpr int kRunTimeoutMs = 30000;
 // The execution option as its menu command chooses it; true when the execution page is in
 // front afterwards.
 bool ChooseOption(CSheet& sheet, bool once);
+// START, then the events until START's preparation is over (every hub has its serial number,
+// its record row and its block); true when the manager started.
+bool StartAndWait(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
 // START, then the library's events until the end-of-run event was handled.
 bool RunToEnd(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
 bool WaitForEnd(CSheet& sheet, int timeoutMs = kRunTimeoutMs);
@@ -67,6 +70,9 @@ public:
     }
 
     bool ChooseOption(bool once) { return testsupport::ChooseOption(*sheet, once); }
+    bool StartAndWait(int timeoutMs = kRunTimeoutMs) {
+        return testsupport::StartAndWait(*sheet, timeoutMs);
+    }
     bool RunToEnd(int timeoutMs = kRunTimeoutMs) { return testsupport::RunToEnd(*sheet, timeoutMs); }
     bool WaitForEnd(int timeoutMs = kRunTimeoutMs) {
         return testsupport::WaitForEnd(*sheet, timeoutMs);

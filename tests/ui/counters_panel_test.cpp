@@ -55,6 +55,8 @@ void OpenOnExecutionPage(const WindowBench& bench, const QString& tcf) {
     bench.window->CommandAction(MainWindow::kTopologyLoad)->trigger();
     bench.ClickTab(kProgrammerPage);
     ASSERT_EQ(bench.window->Tabs().currentIndex(), kProgrammerPage);
+    // The record is read away from the event thread: its first counters come a moment later.
+    PumpUntil([&] { return bench.sheet().Counters().has_value(); }, 3000);
 }
 
 CountersPanel& Panel(const WindowBench& bench) {
@@ -75,7 +77,7 @@ void Start(const WindowBench& bench) {
     QTest::mouseClick(
         bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
         Qt::LeftButton);
-    ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
 }
 
 bool RunEnds(const WindowBench& bench) {
@@ -174,25 +176,27 @@ TEST(CountersPanel, CountsTheBoardsOfTheRunAndOfTheDayAsTheirResultsArrive) {
         EXPECT_EQ(Shown(bench, u"run"_s), QStringList({u"1"_s, u"0"_s, u"100.0%"_s, u"1"_s}));
         EXPECT_EQ(Shown(bench, u"today"_s), QStringList({u"1"_s, u"0"_s, u"100.0%"_s, u"1"_s}));
 
-        // H2 failed: its number SEC0001 went back to the scheme, so it is not used.
+        // H2 failed after its block was written: its number SEC0001 may be on it, so it is
+        // quarantined and counts as used.
         ASSERT_TRUE(RunEnds(bench));
-        EXPECT_EQ(Shown(bench, u"run"_s), QStringList({u"1"_s, u"1"_s, u"50.0%"_s, u"1"_s}));
-        EXPECT_EQ(Shown(bench, u"today"_s), QStringList({u"1"_s, u"1"_s, u"50.0%"_s, u"1"_s}));
+        EXPECT_EQ(Shown(bench, u"run"_s), QStringList({u"1"_s, u"1"_s, u"50.0%"_s, u"2"_s}));
+        EXPECT_EQ(Shown(bench, u"today"_s), QStringList({u"1"_s, u"1"_s, u"50.0%"_s, u"2"_s}));
 
-        // A second run: H1 gets KDX0002, H2 fails with SEC0001 again. The run's column starts
-        // again, the day's adds up.
+        // A second run: H1 gets KDX0002, H2 fails with SEC0002. The run's column starts again,
+        // the day's adds up.
         Start(bench);
         ASSERT_TRUE(RunEnds(bench));
-        EXPECT_EQ(Shown(bench, u"run"_s), QStringList({u"1"_s, u"1"_s, u"50.0%"_s, u"1"_s}));
-        EXPECT_EQ(Shown(bench, u"today"_s), QStringList({u"2"_s, u"2"_s, u"50.0%"_s, u"2"_s}));
+        EXPECT_EQ(Shown(bench, u"run"_s), QStringList({u"1"_s, u"1"_s, u"50.0%"_s, u"2"_s}));
+        EXPECT_EQ(Shown(bench, u"today"_s), QStringList({u"2"_s, u"2"_s, u"50.0%"_s, u"4"_s}));
     }
     // The next start shows the day so far; no run yet.
     WindowBench again;
+    ASSERT_TRUE(PumpUntil([&] { return again.sheet().Counters().has_value(); }, 10000));
     EXPECT_EQ(Shown(again, u"run"_s), QStringList({u"0"_s, u"0"_s, none, u"0"_s}));
-    EXPECT_EQ(Shown(again, u"today"_s), QStringList({u"2"_s, u"2"_s, u"50.0%"_s, u"2"_s}));
+    EXPECT_EQ(Shown(again, u"today"_s), QStringList({u"2"_s, u"2"_s, u"50.0%"_s, u"4"_s}));
 }
 
-TEST(CountersPanel, SaysSoWhenThereIsNoRecordAndProgrammingGoesOn) {
+TEST(CountersPanel, SaysSoWhenThereIsNoRecordAndStartWaitsForIt) {
     // The record's folder would have to be inside a regular file.
     QFile blocker(QDir::current().absoluteFilePath(u"not-a-folder"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -221,9 +225,17 @@ TEST(CountersPanel, SaysSoWhenThereIsNoRecordAndProgrammingGoesOn) {
     };
     expectNoRecord();
 
-    Start(bench);
-    ASSERT_TRUE(RunEnds(bench));
-    EXPECT_EQ(bench.sheet().LastRun().hubSuccesses, 1);
+    // No board is programmed unrecorded: START says why and nothing starts.
+    OperatorDialogs::ResetTestHook();
+    QTest::mouseClick(
+        bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
+        Qt::LeftButton);
+    ASSERT_EQ(OperatorDialogs::Messages().size(), 1U);
+    EXPECT_TRUE(OperatorDialogs::Messages()[0].text.startsWith(
+        u"The production record cannot be written"_s))
+        << OperatorDialogs::Messages()[0].text.toStdString();
+    EXPECT_FALSE(bench.sheet().GetProgrammerStatus());
+    EXPECT_TRUE(testsupport::ReadProgrammingRecord().empty());
     expectNoRecord();
 }
 

@@ -62,7 +62,7 @@ TEST(LiveWindow, AnOpenQuitBoxKeepsTheRunningLineLive) {
     QTest::mouseClick(
         bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
         Qt::LeftButton);
-    ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
     const auto& status = bench.programmer().Model().Status();
     ASSERT_TRUE(
         PumpUntil([&] { return status.Text().contains(u"Status of Socket : Programmed"_s); }));

@@ -143,7 +143,7 @@ TEST(MainWindow, ClosingAsksOnlyWhileARunIsActive) {
         QTest::mouseClick(
             bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
             Qt::LeftButton);
-        ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
 
         OperatorDialogs::ResetTestHook();
         OperatorDialogs::SetNextAnswer(MessageAnswer::No);
@@ -174,7 +174,7 @@ TEST(MainWindow, StopHidesBothButtonsUntilTheRunHasEnded) {
     auto* start = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton);
     auto* stop = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStopButton);
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(bench.sheet().GetProgrammerStatus());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
     EXPECT_FALSE(start->isVisible());
     EXPECT_TRUE(stop->isVisible());
 
@@ -226,6 +226,7 @@ TEST(MainWindow, ProgramsTheExampleTopologyOnce) {
     auto* start = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton);
     auto* stop = bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStopButton);
     QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().LastRun().startEnded; }, 30000));
     ASSERT_TRUE(bench.sheet().LastRun().started);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().LastRun().ended; }, 30000));
     QApplication::processEvents();
