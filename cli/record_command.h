@@ -20,8 +20,9 @@ protected:
 private:
     QDate first_;
     QDate last_;
-    QString csv_;   // empty: print; "-": CSV to stdout; else the CSV file
-    QString bench_; // empty: every bench in the record
+    QString csv_;      // empty: print; "-": CSV to stdout; else the CSV file
+    bool raw_ = false; // CSV fields exactly as recorded, for programs
+    QString bench_;    // empty: every bench in the record
 };
 
 } // namespace cli

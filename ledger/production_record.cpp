@@ -57,15 +57,39 @@ bool Fail(QString* problem, const QString& text) {
     return false;
 }
 
+// A bound of a range as the record writes times. Times are written with four-digit years, so
+// a bound outside years 1 to 9999 (the day after 9999-12-31, or the first days of year 1 east
+// of UTC) has no text; every written time lies on its side and that end stays open.
+std::optional<QString> BoundText(const QDateTime& time) {
+    const QDateTime utc = time.toUTC();
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999) {
+        return std::nullopt;
+    }
+    return utc.toString(Qt::ISODateWithMs);
+}
+
 QString Where(const RecordRange& range) {
-    return range.bench.isEmpty()
-               ? QStringLiteral("time_utc >= :from AND time_utc < :to")
-               : QStringLiteral("time_utc >= :from AND time_utc < :to AND bench = :bench");
+    QStringList conditions;
+    if (BoundText(range.fromUtc)) {
+        conditions.push_back(QStringLiteral("time_utc >= :from"));
+    }
+    if (BoundText(range.toUtc)) {
+        conditions.push_back(QStringLiteral("time_utc < :to"));
+    }
+    if (!range.bench.isEmpty()) {
+        conditions.push_back(QStringLiteral("bench = :bench"));
+    }
+    return conditions.isEmpty() ? QStringLiteral("1 = 1")
+                                : conditions.join(QStringLiteral(" AND "));
 }
 
 void BindRange(QSqlQuery& query, const RecordRange& range) {
-    query.bindValue(QStringLiteral(":from"), range.fromUtc.toUTC().toString(Qt::ISODateWithMs));
-    query.bindValue(QStringLiteral(":to"), range.toUtc.toUTC().toString(Qt::ISODateWithMs));
+    if (const std::optional<QString> from = BoundText(range.fromUtc)) {
+        query.bindValue(QStringLiteral(":from"), *from);
+    }
+    if (const std::optional<QString> to = BoundText(range.toUtc)) {
+        query.bindValue(QStringLiteral(":to"), *to);
+    }
     if (!range.bench.isEmpty()) {
         query.bindValue(QStringLiteral(":bench"), range.bench);
     }
