@@ -26,12 +26,18 @@ constexpr const char* kFromDescription = "first day, YYYY-MM-DD (default: today)
 constexpr const char* kToDescription = "last day, YYYY-MM-DD (default: the first day)";
 constexpr const char* kCsvOption = "csv";
 constexpr const char* kCsvValue = "FILE|-";
-constexpr const char* kCsvDescription = "write CSV to FILE (- for stdout) instead of printing";
+constexpr const char* kCsvDescription =
+    "write CSV to FILE (- for stdout) instead of printing; a field that a spreadsheet would run "
+    "as a formula gets a leading apostrophe";
+constexpr const char* kCsvRawOption = "csv-raw";
+constexpr const char* kCsvRawDescription =
+    "write CSV to FILE (- for stdout) with every field exactly as recorded, for programs";
 constexpr const char* kBenchOption = "bench";
 constexpr const char* kBenchValue = "NAME";
 constexpr const char* kBenchDescription = "only this bench's attempts (default: every bench)";
 constexpr const char* kBadDate = "--%1 needs a date as YYYY-MM-DD";
 constexpr const char* kReversed = "--from is after --to";
+constexpr const char* kBothCsv = "--csv and --csv-raw exclude each other";
 constexpr const char* kNoRecord = "cannot read the production record %1: %2";
 constexpr const char* kSummary =
     "%1 attempt(s): %2 passed, %3 failed, yield %4, %5 serial number(s) used";
@@ -131,6 +137,9 @@ RecordCommand::RecordCommand()
     AddOption(QCommandLineOption(QString::fromLatin1(kCsvOption),
                                  QString::fromLatin1(kCsvDescription),
                                  QString::fromLatin1(kCsvValue)));
+    AddOption(QCommandLineOption(QString::fromLatin1(kCsvRawOption),
+                                 QString::fromLatin1(kCsvRawDescription),
+                                 QString::fromLatin1(kCsvValue)));
     AddOption(QCommandLineOption(QString::fromLatin1(kBenchOption),
                                  QString::fromLatin1(kBenchDescription),
                                  QString::fromLatin1(kBenchValue)));
@@ -150,7 +159,11 @@ QString RecordCommand::ReadArguments(const QCommandLineParser& parser) {
     if (problem.isEmpty() && first_ > last_) {
         problem = QString::fromLatin1(kReversed);
     }
-    csv_ = parser.value(QString::fromLatin1(kCsvOption));
+    raw_ = parser.isSet(QString::fromLatin1(kCsvRawOption));
+    if (problem.isEmpty() && raw_ && parser.isSet(QString::fromLatin1(kCsvOption))) {
+        problem = QString::fromLatin1(kBothCsv);
+    }
+    csv_ = parser.value(QString::fromLatin1(raw_ ? kCsvRawOption : kCsvOption));
     if (!csv_.isEmpty() && csv_ != QLatin1String("-")) {
         csv_ = QDir::current().absoluteFilePath(csv_);
     }
@@ -182,6 +195,7 @@ int RecordCommand::Execute() {
         return kExitFailed;
     }
     QString problem;
+    const recordcsv::Cells cells = raw_ ? recordcsv::Cells::kRaw : recordcsv::Cells::kSafe;
     if (csv_.isEmpty()) {
         Print(*rows);
         if (accounts) {
@@ -190,10 +204,10 @@ int RecordCommand::Execute() {
             PrintProblem(QString::fromLatin1(kNoAccounting).arg(place, accounts.Error().text));
         }
     } else if (csv_ == QLatin1String("-")) {
-        const QByteArray csv = recordcsv::ToCsv(*rows);
+        const QByteArray csv = recordcsv::ToCsv(*rows, cells);
         std::fwrite(csv.constData(), 1, static_cast<std::size_t>(csv.size()), stdout);
     } else {
-        if (!durable::ReplaceFile(csv_, recordcsv::ToCsv(*rows), &problem)) {
+        if (!durable::ReplaceFile(csv_, recordcsv::ToCsv(*rows, cells), &problem)) {
             PrintProblem(QStringLiteral("cannot write %1: %2").arg(csv_, problem));
             return kExitFailed;
         }

@@ -21,8 +21,9 @@ protected:
 private:
     QDate first_;
     QDate last_;
-    QString csv_;   // empty: print; "-": CSV to stdout; else the CSV file
-    QString bench_; // empty: every bench in the record
+    QString csv_;        // empty: print; "-": CSV to stdout; else the CSV file
+    bool raw_ = false;   // CSV fields exactly as recorded, for programs
+    QString bench_;      // empty: every bench in the record
     bool check_ = false; // only the accounting of the serial numbers; exit 1 when one is lost
 };
 

@@ -609,9 +609,9 @@ public:
                  "COALESCE(SUM(CASE WHEN outcome = 'failed' THEN 1 ELSE 0 END), 0), "
                  "COALESCE(SUM(CASE WHEN scheme <> '' AND serial_state IN ('programmed', "
                  "'quarantined', 'skipped', 'interrupted') THEN 1 ELSE 0 END), 0) FROM attempts "
-                 "WHERE time_utc >= $1 AND time_utc < $2 AND ($3 = '' OR bench = $3)"),
-             {range.fromUtc.toUTC().toString(Qt::ISODateWithMs),
-              range.toUtc.toUTC().toString(Qt::ISODateWithMs), Text(range.bench)},
+                 "WHERE ($1::text IS NULL OR time_utc >= $1) AND ($2::text IS NULL OR time_utc < "
+                 "$2) AND ($3 = '' OR bench = $3)"),
+             {BoundText(range.fromUtc), BoundText(range.toUtc), Text(range.bench)},
              {}},
             Deadline());
         if (!counts) {
@@ -627,11 +627,11 @@ public:
             return ready.Error();
         }
         Expected<PgResult> rows = pg_->Exec(
-            {QStringLiteral("SELECT %1 FROM attempts WHERE time_utc >= $1 AND time_utc < $2 AND "
-                            "($3 = '' OR bench = $3) ORDER BY id")
+            {QStringLiteral("SELECT %1 FROM attempts WHERE ($1::text IS NULL OR time_utc >= $1) "
+                            "AND ($2::text IS NULL OR time_utc < $2) AND ($3 = '' OR bench = "
+                            "$3) ORDER BY id")
                  .arg(QString::fromLatin1(kColumns)),
-             {range.fromUtc.toUTC().toString(Qt::ISODateWithMs),
-              range.toUtc.toUTC().toString(Qt::ISODateWithMs), Text(range.bench)},
+             {BoundText(range.fromUtc), BoundText(range.toUtc), Text(range.bench)},
              {}},
             Deadline());
         if (!rows) {

@@ -4,8 +4,21 @@ namespace recordcsv {
 
 namespace {
 
-QByteArray Quoted(const QString& field) {
+// Whether a spreadsheet would take a cell beginning like this for a formula.
+bool LooksLikeFormula(const QString& field) {
+    if (field.isEmpty()) {
+        return false;
+    }
+    const QChar first = field.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+           first == u'\r';
+}
+
+QByteArray Cell(const QString& field, Cells cells) {
     QByteArray bytes = field.toUtf8();
+    if (cells == Cells::kSafe && LooksLikeFormula(field)) {
+        bytes.prepend('\'');
+    }
     if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') &&
         !bytes.contains('\n')) {
         return bytes;
@@ -60,21 +73,21 @@ QStringList Fields(const RecordRow& row) {
             row.execution};
 }
 
-QByteArray Line(const QStringList& fields) {
+QByteArray Line(const QStringList& fields, Cells cells) {
     QByteArray line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0) {
             line += ',';
         }
-        line += Quoted(fields[i]);
+        line += Cell(fields[i], cells);
     }
     return line;
 }
 
-QByteArray ToCsv(const std::vector<RecordRow>& rows) {
-    QByteArray csv = Line(ColumnNames()) + "\r\n";
+QByteArray ToCsv(const std::vector<RecordRow>& rows, Cells cells) {
+    QByteArray csv = Line(ColumnNames(), cells) + "\r\n";
     for (const RecordRow& row : rows) {
-        csv += Line(Fields(row)) + "\r\n";
+        csv += Line(Fields(row), cells) + "\r\n";
     }
     return csv;
 }

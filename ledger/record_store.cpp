@@ -126,14 +126,27 @@ RecordRow ReadRow(const QSqlQuery& query) {
 }
 
 QString Where(const RecordRange& range) {
-    return range.bench.isEmpty()
-               ? QStringLiteral("time_utc >= :from AND time_utc < :to")
-               : QStringLiteral("time_utc >= :from AND time_utc < :to AND bench = :bench");
+    QStringList conditions;
+    if (BoundText(range.fromUtc)) {
+        conditions.push_back(QStringLiteral("time_utc >= :from"));
+    }
+    if (BoundText(range.toUtc)) {
+        conditions.push_back(QStringLiteral("time_utc < :to"));
+    }
+    if (!range.bench.isEmpty()) {
+        conditions.push_back(QStringLiteral("bench = :bench"));
+    }
+    return conditions.isEmpty() ? QStringLiteral("1 = 1")
+                                : conditions.join(QStringLiteral(" AND "));
 }
 
 void BindRange(QSqlQuery& query, const RecordRange& range) {
-    query.bindValue(QStringLiteral(":from"), range.fromUtc.toUTC().toString(Qt::ISODateWithMs));
-    query.bindValue(QStringLiteral(":to"), range.toUtc.toUTC().toString(Qt::ISODateWithMs));
+    if (const std::optional<QString> from = BoundText(range.fromUtc)) {
+        query.bindValue(QStringLiteral(":from"), *from);
+    }
+    if (const std::optional<QString> to = BoundText(range.toUtc)) {
+        query.bindValue(QStringLiteral(":to"), *to);
+    }
     if (!range.bench.isEmpty()) {
         query.bindValue(QStringLiteral(":bench"), range.bench);
     }

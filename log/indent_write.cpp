@@ -1,7 +1,7 @@
 #include "log/indent_write.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +36,21 @@ void AppendNumber(std::string& out, int value) {
     while (n > 0) {
         out += digits[--n];
     }
+}
+
+// Whether a file of `size` bytes takes `incoming` more without passing 10 MiB.
+bool Fits(uint64_t size, std::size_t incoming) {
+    return size < CIndentWrite::kMaxFileSize && size + incoming <= CIndentWrite::kMaxFileSize;
+}
+
+// Takes the file's exclusive lock, waiting for it; false when the file system has none.
+bool LockFile(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -111,7 +126,8 @@ std::string CIndentWrite::FilePath() const {
 
 uint32_t CIndentWrite::Remaining() const {
     std::lock_guard guard(lock_);
-    return remaining_;
+    const uint64_t size = FileSizeLocked();
+    return size >= kMaxFileSize ? 0 : kMaxFileSize - static_cast<uint32_t>(size);
 }
 
 void CIndentWrite::CheckSize() {
@@ -119,21 +135,31 @@ void CIndentWrite::CheckSize() {
     CheckSizeLocked();
 }
 
+uint64_t CIndentWrite::FileSizeLocked() const {
+    // Seeking to the end is the cheapest way to read the size (cheaper than fstat); the
+    // position itself does not matter, every write goes to the end.
+    const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_END) : -1;
+    return end > 0 ? static_cast<uint64_t>(end) : 0;
+}
+
 void CIndentWrite::CheckSizeLocked(std::size_t incoming) {
-    uint64_t size = 0;
-    struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size > 0) {
-        size = static_cast<uint64_t>(info.st_size);
-    }
-    if (size >= kMaxFileSize || size + incoming > kMaxFileSize) {
-        // Start again with an empty file; no backup copy is kept.
-        remaining_ = kMaxFileSize;
-        if (::ftruncate(fd_, 0) != 0) {
-            remaining_ = 0;
-        }
+    if (fd_ < 0 || Fits(FileSizeLocked(), incoming)) {
         return;
     }
-    remaining_ = kMaxFileSize - static_cast<uint32_t>(size);
+    EmptyLocked(incoming);
+}
+
+void CIndentWrite::EmptyLocked(std::size_t incoming) {
+    // Start again with an empty file; no backup copy is kept. Processes that find the file
+    // full at the same moment take turns under a file lock and measure again, so only the
+    // first empties it and the lines written just after that stay.
+    const bool locked = LockFile(fd_);
+    if (!Fits(FileSizeLocked(), incoming)) {
+        (void)::ftruncate(fd_, 0);
+    }
+    if (locked) {
+        ::flock(fd_, LOCK_UN);
+    }
 }
 
 void CIndentWrite::AppendTimeStamp(std::string& line) {
@@ -173,11 +199,8 @@ void CIndentWrite::WriteLine(int depth, int level, std::string_view text) {
     line.append(indent, ' ');
     line.append(text);
     line += '\n';
-    // The budget counts every byte the line adds, time stamp included, and a line that does
-    // not fit has the file measured first, so the file never grows past 10 MiB.
-    if (line.size() > remaining_) {
-        CheckSizeLocked(line.size());
-    }
-    remaining_ = remaining_ > line.size() ? remaining_ - static_cast<uint32_t>(line.size()) : 0;
+    // Measured, not counted from this process's own lines: other processes in the same
+    // folder append to the file too.
+    CheckSizeLocked(line.size());
     WriteAll(fd_, line.data(), line.size());
 }

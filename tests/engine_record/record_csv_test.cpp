@@ -1,5 +1,7 @@
 // The record as CSV: a header line, RFC 4180 quoting, UTF-8; what is exported reads back the
 // same, field for field, also labels with commas, quotes, line breaks and non-ASCII letters.
+// Fields a spreadsheet would run as formulas carry a leading apostrophe, unless raw.
+#include "app/settings_store.h"
 #include "ledger/record_csv.h"
 #include "tests/engine_runs/run_fixture.h"
 #include "tests/support/record_checks.h"
@@ -52,15 +54,49 @@ TEST(RecordCsvTest, FieldsNeedingQuotesAreQuoted) {
                                                                   "e"));
 }
 
+TEST(RecordCsvTest, FormulaLikeCellsGetAnApostropheUnlessRaw) {
+    struct Case {
+        QString field;
+        QByteArray safe;
+        QByteArray raw;
+    };
+    const Case cases[] = {
+        {u"=1+2"_s, "'=1+2", "=1+2"},
+        {u"+49 171 0000"_s, "'+49 171 0000", "+49 171 0000"},
+        {u"-12"_s, "'-12", "-12"},
+        {u"@SUM(A1:A9)"_s, "'@SUM(A1:A9)", "@SUM(A1:A9)"},
+        {u"\tcmd"_s, "'\tcmd", "\tcmd"},
+        // Still quoted after the apostrophe where the field needs it.
+        {u"\r=1"_s, "\"'\r=1\"", "\"\r=1\""},
+        {u"=HYPERLINK(\"x\",\"y\")"_s, "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"",
+         "\"=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        // Only the first character counts.
+        {u"a=b"_s, "a=b", "a=b"},
+        {u" =1"_s, " =1", " =1"},
+        {u"'=1"_s, "'=1", "'=1"},
+        {u""_s, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        EXPECT_EQ(recordcsv::Line({c.field}), c.safe);
+        EXPECT_EQ(recordcsv::Line({c.field}, recordcsv::Cells::kSafe), c.safe);
+        EXPECT_EQ(recordcsv::Line({c.field}, recordcsv::Cells::kRaw), c.raw);
+    }
+}
+
 class RecordExportTest : public EngineRunTest {};
 
 TEST_F(RecordExportTest, ExportReadsBackFieldForField) {
-    // The hub's label, as the operator typed it in the tree, goes into every row.
-    const QString label = u"Socket \"A\", Gr\u00F6\u00DFe \u2116 1"_s;
+    // The hub's label, as the operator typed it in the tree, goes into every row; it, the
+    // bench's name and the serial numbers look like formulas to a spreadsheet.
+    const QString label = u"=HYPERLINK(\"x\", \"Socket \"\"A\"\", Gr\u00F6\u00DFe \u2116 1\")"_s;
+    const QString benchName = u"@bench"_s;
+    ASSERT_TRUE(settingsstore::WriteText(settingsstore::kBenchNameKey, benchName));
     SimBenchJson bench;
     bench.Add(SimBoard{});
     ASSERT_TRUE(StartOn(bench, {TopologyNode::Controller(u"1-1"_s),
-                                SchemeHub(u"1-1-1"_s, label, CopyExampleFile(u"fennel.cfg"_s))}));
+                                SchemeHub(u"1-1-1"_s, label, CopyExampleFile(u"fennel.cfg"_s),
+                                          u"0001"_s, u"-KDX"_s)}));
     ASSERT_TRUE(S().ChooseOption(true));
     ASSERT_TRUE(S().RunToEnd());
     ASSERT_TRUE(S().RunToEnd());
@@ -77,9 +113,24 @@ TEST_F(RecordExportTest, ExportReadsBackFieldForField) {
     ASSERT_EQ(rows.size(), 2U);
     ASSERT_EQ(lines.size(), rows.size() + 1);
     EXPECT_EQ(lines[0], recordcsv::ColumnNames());
+    const std::vector<QStringList> raw = ParseCsv(recordcsv::ToCsv(rows, recordcsv::Cells::kRaw));
+    ASSERT_EQ(raw.size(), lines.size());
+    const qsizetype benchColumn = recordcsv::ColumnNames().indexOf(u"bench"_s);
+    const qsizetype portColumn = recordcsv::ColumnNames().indexOf(u"port_name"_s);
+    const qsizetype serialColumn = recordcsv::ColumnNames().indexOf(u"serial"_s);
+    const qsizetype schemeColumn = recordcsv::ColumnNames().indexOf(u"scheme"_s);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(lines[i + 1], recordcsv::Fields(rows[i]));
+        EXPECT_EQ(rows[i].bench, benchName);
         EXPECT_EQ(rows[i].attempt.portName, label);
+        EXPECT_EQ(rows[i].serial,
+                  u"-KDX%1"_s.arg(static_cast<qulonglong>(i + 1), 4, 10, QLatin1Char('0')));
+        // The window's export is the safe one; the raw one reads back as recorded.
+        QStringList safe = recordcsv::Fields(rows[i]);
+        for (const qsizetype column : {benchColumn, portColumn, serialColumn, schemeColumn}) {
+            safe[column].prepend(u'\'');
+        }
+        EXPECT_EQ(lines[i + 1], safe);
+        EXPECT_EQ(raw[i + 1], recordcsv::Fields(rows[i]));
     }
 
     // A range without attempts gives the header alone; a place that cannot be written, a reason.

@@ -49,6 +49,16 @@ TEST(RunnerRecordTest, ProgramEndsWithTheCountersAndRecordShowsTheAttempts) {
     const CliResult toStdout = RunCli({u"record"_s, u"--csv"_s, u"-"_s});
     ASSERT_TRUE(toStdout.finished);
     EXPECT_EQ(toStdout.out.toUtf8(), recordcsv::ToCsv(RecordRows()));
+    const CliResult raw = RunCli({u"record"_s, u"--csv-raw"_s, u"-"_s});
+    ASSERT_TRUE(raw.finished);
+    EXPECT_EQ(raw.exitCode, 0) << raw.err.toStdString();
+    EXPECT_EQ(raw.out.toUtf8(), recordcsv::ToCsv(RecordRows(), recordcsv::Cells::kRaw));
+
+    // The last day there is closes a range like any other.
+    const CliResult toTheEnd =
+        RunCli({u"record"_s, u"--from"_s, today, u"--to"_s, u"9999-12-31"_s});
+    EXPECT_TRUE(toTheEnd.OutLines().contains(u"8 attempt(s): "_s + counts))
+        << toTheEnd.out.toStdString();
 
     // Other days and other benches hold nothing of this run.
     const CliResult yesterday =
@@ -71,11 +81,12 @@ TEST(RunnerRecordTest, ProgramEndsWithTheCountersAndRecordShowsTheAttempts) {
     EXPECT_TRUE(tool.waitForFinished(40000));
 }
 
-TEST(RunnerRecordTest, WrongDatesAreRefused) {
+TEST(RunnerRecordTest, WrongArgumentsAreRefused) {
     const QList<QStringList> cases = {
         {u"record"_s, u"--from"_s, u"yesterday"_s},
         {u"record"_s, u"--to"_s, u"2026-13-01"_s},
         {u"record"_s, u"--from"_s, u"2026-12-12"_s, u"--to"_s, u"2026-12-11"_s},
+        {u"record"_s, u"--csv"_s, u"a.csv"_s, u"--csv-raw"_s, u"b.csv"_s},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
