@@ -254,6 +254,20 @@ void MainWindow::ShowStatusBar(const QStringList& fields) {
     }
 }
 
+QString MainWindow::HubLibraryText() const {
+    return hubLibraryField_ != nullptr ? hubLibraryField_->text() : QString();
+}
+
+void MainWindow::ShowHubLibrary(const QString& text) {
+    if (hubLibraryField_ == nullptr) {
+        hubLibraryField_ = new QLabel(statusBar());
+        hubLibraryField_->setObjectName(QStringLiteral("hubLibraryField"));
+        statusBar()->addPermanentWidget(hubLibraryField_);
+    }
+    hubLibraryField_->setText(text);
+    aboutBox_->SetHubLibraryText(text);
+}
+
 void MainWindow::OnHelpAbout() {
     aboutBox_->OnInitDialog();
     OperatorDialogs::RunModal(*aboutBox_);

@@ -26,7 +26,9 @@ struct HubApi {
           canBeRemoved(library.Get<CanDeviceBeRemovedFn>("CanDeviceBeRemoved")),
           isNewDevice(library.Get<IsNewDeviceFn>("IsNewDevice")),
           getDeviceIndices(library.Get<GetDeviceIndicesUIFn>("GetDeviceIndicesUI")),
-          dumpOtp(library.Get<DumpOTPFn>("DumpOTP")) {}
+          dumpOtp(library.Get<DumpOTPFn>("DumpOTP")),
+          getLibraryInfo(library.Get<GetLibraryInfoFn>("GetLibraryInfo")),
+          getPortNumber(library.Get<GetDevicePortNumberFn>("GetDevicePortNumber")) {}
 
     CreateDeviceTreeUIFn createTree;
     FinishedUsingDeviceTreeUIFn finishedWithTrees;
@@ -46,6 +48,8 @@ struct HubApi {
     IsNewDeviceFn isNewDevice;
     GetDeviceIndicesUIFn getDeviceIndices;
     DumpOTPFn dumpOtp;
+    GetLibraryInfoFn getLibraryInfo;
+    GetDevicePortNumberFn getPortNumber;
 };
 
 } // namespace simhubtest
