@@ -20,7 +20,6 @@ class CProgrammerPage;
 class CSheet;
 class CVelmoraTree;
 class QAction;
-class QLabel;
 class QMenu;
 class SheetTabs;
 
@@ -82,6 +81,7 @@ protected:
     // Without a remembered geometry, the first show sizes the window so that the pages have
     // exactly their template size.
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class StatusField;
@@ -102,7 +102,7 @@ private:
     QMenu* menus_[3] = {nullptr, nullptr, nullptr};
     std::map<int, QAction*> commands_;
     std::vector<StatusField*> statusFields_;
-    QLabel* hubLibraryField_ = nullptr;
+    StatusField* hubLibraryField_ = nullptr;
     bool destroyed_ = false;
     bool fitToPagesOnShow_ = false;
 };
