@@ -17,7 +17,7 @@
 struct HubLibraryDescription {
     QString file;    // the path it was loaded from
     QString name;    // empty: the library does not describe itself (GetLibraryInfo)
-    QString version; //
+    QString version;
     bool programsHubs = true;
 };
 

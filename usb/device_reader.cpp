@@ -1,6 +1,5 @@
 #include "usb/device_reader.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
