@@ -1,6 +1,7 @@
 // The settings store: the last saved topology file ("DefaultTcf"), the window's size and
 // place ("WindowGeometry"), the production record's file ("ProductionRecord") and the bench's
-// name in it ("BenchName"), kept by QSettings under
+// name in it ("BenchName"), the line database ("LineDatabase") and the hub library
+// ("HubLibrary"), kept by QSettings under
 // organisation "Kelvane", application "Tessaro KDX" (the user's configuration folder on
 // Linux; XDG_CONFIG_HOME moves it).
 #pragma once
@@ -17,6 +18,8 @@ inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
 inline constexpr const char* kProductionRecordKey = "ProductionRecord";
 inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr const char* kLineDatabaseKey = "LineDatabase";
+// The hub library: "sim", "usb" or a folder holding a vendor's library (hub/library_loader.h).
+inline constexpr const char* kHubLibraryKey = "HubLibrary";
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);

@@ -139,6 +139,10 @@ public:
     int PageBeforeChange() const { return pageBeforeChange; }
     // Whether start-up loaded the hub library.
     bool LibraryLoaded() const { return libraryModule != nullptr; }
+    // What start-up loaded; null without a library.
+    const HubLibraryDescription* HubLibrary() const {
+        return libraryModule != nullptr ? &libraryModule->Description() : nullptr;
+    }
     const SerialLedger& Ledger() const { return ledger_; }
     // The production counters now (this run and today at this bench); nothing without a record.
     std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }

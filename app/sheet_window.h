@@ -85,4 +85,7 @@ public:
     // This run's and today's production counters, as they change; nothing when no production
     // record can be read. A window without a counters panel ignores them.
     virtual void ShowCounters(const std::optional<ProductionCounters>& counters) { (void)counters; }
+    // The hub library in use (HubLibraryText), once start-up has loaded it or failed to. A
+    // window that does not show it ignores it.
+    virtual void ShowHubLibrary(const QString& text) { (void)text; }
 };
