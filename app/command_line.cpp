@@ -17,6 +17,24 @@ bool HasDumpOtpOption(const QStringList& arguments) {
     return false;
 }
 
+std::optional<QString> HubLibraryOption(const QStringList& arguments) {
+    const QString option = QString::fromLatin1(kHubLibraryOption);
+    const QString withValue = option + u'=';
+    std::optional<QString> value;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == option && i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else if (argument.startsWith(withValue)) {
+            value = argument.mid(withValue.size());
+        }
+    }
+    if (value && value->trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool OtpDumpFlag() {
     return otpDumpFlag.load();
 }

@@ -1,8 +1,8 @@
 // The settings store: the last saved topology file ("DefaultTcf"), the window's size and
 // place ("WindowGeometry"), the production record's file ("ProductionRecord"), the bench's
-// name in it ("BenchName"), the line database ("LineDatabase") and how long a database may
-// take to answer ("DatabaseTimeoutSeconds"), kept by QSettings under
-// organisation "Kelvane", application "Tessaro KDX" (the user's configuration folder on
+// name in it ("BenchName"), the line database ("LineDatabase"), how long a database may take
+// to answer ("DatabaseTimeoutSeconds") and the hub library ("HubLibrary"), kept by QSettings
+// under organisation "Kelvane", application "Tessaro KDX" (the user's configuration folder on
 // Linux; XDG_CONFIG_HOME moves it).
 #pragma once
 
@@ -19,6 +19,8 @@ inline constexpr const char* kProductionRecordKey = "ProductionRecord";
 inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr const char* kLineDatabaseKey = "LineDatabase";
 inline constexpr const char* kDatabaseTimeoutKey = "DatabaseTimeoutSeconds";
+// The hub library: "sim", "usb" or a folder holding a vendor's library (hub/library_loader.h).
+inline constexpr const char* kHubLibraryKey = "HubLibrary";
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);

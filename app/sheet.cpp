@@ -116,10 +116,16 @@ bool CSheet::OnInitDialog() {
 
     QString loadError;
     libraryModule = HubBinding::Load(&loadError);
+    window_.ShowHubLibrary(HubLibraryText(HubLibrary()));
     if (libraryModule == nullptr) {
         log.Log(2, "%s", qUtf8Printable(loadError));
         MessageBox(QString::fromLatin1(kErrorLoadingModule));
         return false;
+    }
+    log.Log(2, "%s from %s", qUtf8Printable(HubLibraryText(HubLibrary())),
+            qUtf8Printable(libraryModule->Description().file));
+    if (!libraryModule->Description().programsHubs) {
+        AddStatus(HubLibraryText(HubLibrary()));
     }
     startupFatalError_ = libraryModule->MissingTreeEntryPoint();
     if (!startupFatalError_.isEmpty()) {

@@ -152,6 +152,10 @@ public:
     // Whether start-up loaded the hub library.
     bool LibraryLoaded() const { return libraryModule != nullptr; }
     SerialLedger& Ledger() { return ledger_; }
+    // What start-up loaded; null without a library.
+    const HubLibraryDescription* HubLibrary() const {
+        return libraryModule != nullptr ? &libraryModule->Description() : nullptr;
+    }
     const SerialLedger& Ledger() const { return ledger_; }
     // The production counters as last read (this run and today at this bench); nothing
     // before the record was first read.

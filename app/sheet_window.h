@@ -89,4 +89,7 @@ public:
     // What the operator must know about the record and the line database now: a paused
     // record, a line database that does not answer, rows waiting for it.
     virtual void ShowLedgerState(const LedgerState& state) { (void)state; }
+    // The hub library in use (HubLibraryText), once start-up has loaded it or failed to. A
+    // window that does not show it ignores it.
+    virtual void ShowHubLibrary(const QString& text) { (void)text; }
 };

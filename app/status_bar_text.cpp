@@ -7,6 +7,8 @@ constexpr const char* kNoTopologyFile = "no topology file";
 constexpr const char* kUnsavedChanges = "unsaved changes";
 constexpr const char* kLineDatabase = "line database: %1";
 constexpr const char* kLineSilent = "line database not answering since %1";
+constexpr const char* kHubLibrary = "hub library: %1";
+constexpr const char* kNoHubLibrary = "none loaded";
 
 } // namespace
 
@@ -26,4 +28,19 @@ QStringList StatusBarTexts(const StatusBarState& state) {
                             .arg(state.lineSilentSince->toString(QStringLiteral("HH:mm:ss"))));
     }
     return texts;
+}
+
+QString HubLibraryText(const HubLibraryDescription* library) {
+    if (library == nullptr) {
+        return QString::fromLatin1(kHubLibrary).arg(QString::fromLatin1(kNoHubLibrary));
+    }
+    QString what = library->name.isEmpty() ? library->file : library->name;
+    if (!library->name.isEmpty() && !library->version.isEmpty()) {
+        what += u' ' + library->version;
+    }
+    QString text = QString::fromLatin1(kHubLibrary).arg(what);
+    if (!library->programsHubs) {
+        text += QStringLiteral(" (") + QString::fromLatin1(kShowsTreeOnly) + u')';
+    }
+    return text;
 }

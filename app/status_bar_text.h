@@ -3,6 +3,8 @@
 // database, and since when it has not answered).
 #pragma once
 
+#include "hub/hub_binding.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,3 +21,10 @@ struct StatusBarState {
 };
 
 QStringList StatusBarTexts(const StatusBarState& state);
+
+// The status bar's, the About box's and the runner's words for the hub library in use (null:
+// none is loaded): its name and version, or its file when it does not describe itself, and
+// kShowsTreeOnly for a library that does not program hubs.
+inline constexpr const char* kShowsTreeOnly =
+    "this library shows the USB tree but does not program hubs";
+QString HubLibraryText(const HubLibraryDescription* library);

@@ -1,6 +1,7 @@
 #include "cli/command.h"
 
 #include "app/ledger_config.h"
+#include "hub/library_loader.h"
 
 #include "cli/problem.h"
 
@@ -17,6 +18,14 @@ constexpr const char* kLineValue = "URI";
 constexpr const char* kLineDescription =
     "line mode: serial numbers and the production record in the line database URI "
     "(a libpq connection string; TESSARO_LINE_DB overrides it)";
+
+constexpr const char* kHubLibraryOption = "hub-library";
+constexpr const char* kHubLibraryValue = "LIBRARY";
+constexpr const char* kHubLibraryDescription =
+    "the hub library: sim (the simulated bench), usb (this machine's USB tree, which it shows "
+    "but does not program) or a folder holding a vendor's libTessaroKDXLib.so (default: the "
+    "setting HubLibrary, else sim; TESSARO_LIB_DIR overrides it)";
+constexpr const char* kBadHubLibrary = "--hub-library: %1";
 
 constexpr const char* kHelpDescription = "Shows this help.";
 constexpr const char* kUnexpectedArgument = "unexpected argument";
@@ -72,7 +81,7 @@ QString Command::Synopsis() const {
     for (const Argument& argument : arguments_) {
         synopsis += u' ' + argument.name;
     }
-    for (const QCommandLineOption& option : options_) {
+    for (const QCommandLineOption& option : Options()) {
         synopsis += QStringLiteral(" [--") + option.names().constLast();
         if (!option.valueName().isEmpty()) {
             synopsis += u' ' + option.valueName();
@@ -88,10 +97,20 @@ QString Command::HelpText() const {
     return HelpWithUsage(parser, QString::fromLatin1(kProgramName) + u' ' + Synopsis());
 }
 
+QList<QCommandLineOption> Command::Options() const {
+    QList<QCommandLineOption> options = options_;
+    if (UsesHubLibrary()) {
+        options.push_back(QCommandLineOption(QString::fromLatin1(kHubLibraryOption),
+                                             QString::fromLatin1(kHubLibraryDescription),
+                                             QString::fromLatin1(kHubLibraryValue)));
+    }
+    return options;
+}
+
 void Command::Describe(QCommandLineParser& parser) const {
     parser.setApplicationDescription(description_);
     parser.addOption(HelpOption());
-    parser.addOptions(options_);
+    parser.addOptions(Options());
     for (const Argument& argument : arguments_) {
         parser.addPositionalArgument(argument.name, argument.description);
     }
@@ -115,6 +134,14 @@ Command::ParseResult Command::Parse(const QStringList& arguments, QString& probl
     if (given < arguments_.size()) {
         problem = arguments_.at(given).missing;
         return ParseResult::kWrongArguments;
+    }
+    if (UsesHubLibrary() && parser.isSet(QString::fromLatin1(kHubLibraryOption))) {
+        const QString library = parser.value(QString::fromLatin1(kHubLibraryOption));
+        if (const QString wrong = libraryloader::ChoiceProblem(library); !wrong.isEmpty()) {
+            problem = QString::fromLatin1(kBadHubLibrary).arg(wrong);
+            return ParseResult::kWrongArguments;
+        }
+        libraryloader::SetCommandLineChoice(library);
     }
     problem = ReadArguments(parser);
     return problem.isEmpty() ? ParseResult::kReady : ParseResult::kWrongArguments;

@@ -35,6 +35,8 @@ public:
     virtual int Execute() = 0;
     // Whether the command must be the only copy of the tool running (it drives the hubs).
     virtual bool NeedsSingleInstance() const { return true; }
+    // Whether the command starts the sheet with a hub library (it then takes --hub-library).
+    virtual bool UsesHubLibrary() const { return true; }
 
 protected:
     Command(QString name, QString description);
@@ -60,6 +62,8 @@ private:
     };
 
     void Describe(QCommandLineParser& parser) const;
+    // The command's options, --hub-library last when it takes it.
+    QList<QCommandLineOption> Options() const;
 
     QString name_;
     QString description_;

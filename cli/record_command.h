@@ -14,6 +14,7 @@ public:
     int Execute() override;
     // Reading the record needs no hub and may run beside a running tool.
     bool NeedsSingleInstance() const override { return false; }
+    bool UsesHubLibrary() const override { return false; } // it reads the record only
 
 protected:
     QString ReadArguments(const QCommandLineParser& parser) override;

@@ -7,12 +7,51 @@
 #include "log/logger.h"
 #include "topology/tcf_data.h"
 
+#include <set>
+#include <vector>
+
 namespace {
 
 constexpr const char* kRootItemText = "My Computer";
 constexpr const char* kTopologyChanged = "Topoloy changed @ %1";
 constexpr const char* kLoadLibraryFailed = "LoadLibrary Failed";
 constexpr const char* kLoadLibrarySucceeded = "Loadlibrary %1 succeeded";
+
+// A position of the walk: its node (null when the library gave none, or when its parent has no
+// item) and where it is plugged in.
+struct WalkedPosition {
+    OwnedDeviceNode node;
+    int parent = 0;
+    int port = 0; // the library's port number on the parent; 0: not known
+};
+
+// The number each position gets in its topology string. A parent whose children all have port
+// numbers, all different, names them by port: a board taken out then leaves its siblings'
+// strings alone. Otherwise (a library that cannot tell ports) a child's number is its rank
+// among the parent's children in position order, counting from 1.
+std::vector<int> ChildNumbers(const std::vector<WalkedPosition>& positions) {
+    std::vector<std::vector<std::size_t>> children(positions.size());
+    for (std::size_t j = 1; j < positions.size(); ++j) {
+        if (positions[j].node != nullptr) {
+            children[static_cast<std::size_t>(positions[j].parent)].push_back(j);
+        }
+    }
+    std::vector<int> numbers(positions.size(), 0);
+    for (const std::vector<std::size_t>& siblings : children) {
+        std::set<int> ports;
+        for (const std::size_t j : siblings) {
+            if (positions[j].port > 0) {
+                ports.insert(positions[j].port);
+            }
+        }
+        const bool byPort = ports.size() == siblings.size();
+        int rank = 0;
+        for (const std::size_t j : siblings) {
+            numbers[j] = byPort ? positions[j].port : ++rank;
+        }
+    }
+    return numbers;
+}
 
 // Binds a new record to its topology node the way the page in front wants it.
 void MatchRecord(CDeviceData& record, int deviceType, int executionMode) {
@@ -57,7 +96,6 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
         std::vector<CDeviceData*>& table = deviceTable.back();
         table.reserve(static_cast<std::size_t>(positions));
         std::vector<TreeItem*> items(static_cast<std::size_t>(positions), nullptr);
-        std::vector<int> nextPort(static_cast<std::size_t>(positions), 1);
 
         auto controller = std::make_unique<CDeviceData>(i, 0, QStringLiteral("1-%1").arg(i + 1));
         MatchRecord(*controller, hubabi::kDeviceTypeController, mode);
@@ -65,21 +103,32 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
         const QString controllerName = controller->GetPortName();
         items[0] = AddTreeItem(root, controllerName, std::move(controller));
 
+        std::vector<WalkedPosition> walked(static_cast<std::size_t>(positions));
         for (int j = 1; j < positions; ++j) {
-            const OwnedDeviceNode node = TakeDevice(*deviceTree, i, j);
+            OwnedDeviceNode node = TakeDevice(*deviceTree, i, j);
             if (node == nullptr) {
-                table.push_back(nullptr); // keeps the table aligned with the positions
                 continue;
             }
             const int parent = node->GetParentIndex();
-            if (parent < 0 || parent >= j || items[static_cast<std::size_t>(parent)] == nullptr) {
+            if (parent < 0 || parent >= j ||
+                (parent != 0 && walked[static_cast<std::size_t>(parent)].node == nullptr)) {
                 log.Log(2, "Position %d of controller %d names parent %d, which has no item", j, i,
                         parent);
-                table.push_back(nullptr);
                 continue;
             }
-            const auto p = static_cast<std::size_t>(parent);
-            const int port = nextPort[p]++;
+            walked[static_cast<std::size_t>(j)] = {std::move(node), parent,
+                                                   MainEntries().GetDevicePortNumber(i, j)};
+        }
+        const std::vector<int> numbers = ChildNumbers(walked);
+
+        for (int j = 1; j < positions; ++j) {
+            const OwnedDeviceNode node = std::move(walked[static_cast<std::size_t>(j)].node);
+            const auto p = static_cast<std::size_t>(walked[static_cast<std::size_t>(j)].parent);
+            if (node == nullptr || items[p] == nullptr) {
+                table.push_back(nullptr); // keeps the table aligned with the positions
+                continue;
+            }
+            const int port = numbers[static_cast<std::size_t>(j)];
             const QString topology = GetTopologyString(items[p]) + QStringLiteral("-%1").arg(port);
             const int deviceType = node->GetType();
             auto record = std::make_unique<CDeviceData>(i, j, topology);

@@ -96,6 +96,12 @@ bool CSheet::StartProgramming() {
     if (!MainProvides(hubabi::Export::IsProgrammerManagerRunning)) {
         return false;
     }
+    if (!libraryModule->Description().programsHubs) {
+        // Nothing would be prepared or written: say why instead of failing hub by hub.
+        AddStatus(QString::fromLatin1(kCannotStart) + QStringLiteral(": ") +
+                  QString::fromLatin1(kShowsTreeOnly));
+        return false;
+    }
     if (MainEntries().IsProgrammerManagerRunning() != 0) {
         AddStatus(QString::fromLatin1(kCouldNotStart));
         return false;

@@ -132,6 +132,45 @@ protected:
 // The notification callback: runs on a library thread.
 using NotificationCallback = bool (*)(void* data, int32_t eventCode);
 
+// What a library tells about itself (GetLibraryInfo). The caller sets structSize to the size
+// it knows and zeroes the rest; the library fills what fits, NUL-terminated, and answers 1.
+inline constexpr std::size_t kLibraryTextUnits = 64;
+struct LibraryInfo {
+    uint32_t structSize;
+    uint32_t flags; // kLibraryProgramsHubs
+    char16_t name[kLibraryTextUnits];
+    char16_t version[kLibraryTextUnits];
+};
+// The library programs and verifies hubs (a library without it only shows the USB tree).
+inline constexpr uint32_t kLibraryProgramsHubs = 1U << 0;
+
+// What a library that only shows the USB tree answers to the programming calls.
+inline constexpr int32_t kResultNotSupported = -103;
+
+// Fills `info` the way GetLibraryInfo does: every field that fits in info->structSize, texts
+// cut to fit with their terminator. 0 (nothing filled) for a null `info` or one too small to
+// hold the flags.
+inline int32_t FillLibraryInfo(LibraryInfo* info, const char16_t* name, const char16_t* version,
+                               uint32_t flags) {
+    if (info == nullptr || info->structSize < offsetof(LibraryInfo, name)) {
+        return 0;
+    }
+    info->flags = flags;
+    const auto copy = [&](char16_t* to, std::size_t offset, const char16_t* from) {
+        if (info->structSize < offset + sizeof(LibraryInfo::name)) {
+            return;
+        }
+        std::size_t i = 0;
+        for (; i + 1 < kLibraryTextUnits && from[i] != u'\0'; ++i) {
+            to[i] = from[i];
+        }
+        to[i] = u'\0';
+    };
+    copy(info->name, offsetof(LibraryInfo, name), name);
+    copy(info->version, offsetof(LibraryInfo, version), version);
+    return 1;
+}
+
 // What the tool answers in place of an export the library lacks (see HUBABI_EXPORTS): a
 // failure for the calls whose 0 means success, 2 for SetStorageMode, and nothing for a call
 // without result.
@@ -146,6 +185,12 @@ inline constexpr NoAnswer kNoAnswer{};
 // The list gives the names, the function pointer types (the name with a Fn suffix) and the
 // tool's binding; the fallback is what the binding answers in place of an export the library
 // lacks, the same answer the tool gives without a library.
+// The last two are optional additions of ours; a vendor's library may lack them:
+//   GetLibraryInfo       fills a LibraryInfo; 1 = filled, 0 = the library does not describe
+//                        itself (the tool then takes it for one that programs hubs).
+//   GetDevicePortNumber  the port (1 and up) of the parent hub or controller that the device
+//                        at (controller, device) of the tree CreateDeviceTreeUI gave last is
+//                        plugged into; 0 = not known. Topology strings use it (enumeration.cpp).
 // clang-format off
 #define HUBABI_EXPORTS(X)                                                                          \
     X(CreateDeviceTreeUI, hubabi::IDeviceTree*, (), nullptr)                                       \
@@ -179,7 +224,9 @@ inline constexpr NoAnswer kNoAnswer{};
     X(DumpOTP, void,                                                                               \
       (const char16_t* devicePath, int32_t pathLength, const char16_t* deviceName,                 \
        const char16_t* portName),                                                                  \
-      hubabi::kNoAnswer)
+      hubabi::kNoAnswer)                                                                           \
+    X(GetLibraryInfo, int32_t, (hubabi::LibraryInfo* info), 0)                                     \
+    X(GetDevicePortNumber, int32_t, (int32_t controller, int32_t device), 0)
 // clang-format on
 
 // The exports, as plain C calls: CreateDeviceTreeUIFn and so on.

@@ -6,6 +6,26 @@ constexpr const char* kNoCreateDeviceTree = "Cannot get the address of CreateDev
 constexpr const char* kNoFinishedUsingDeviceTree =
     "Cannot get address of FinishedUsingDeviceTreeUI function";
 
+HubLibraryDescription Describe(const LoadedLibrary& library, const HubEntryPoints& entries) {
+    HubLibraryDescription description;
+    description.file = library.FileName();
+    hubabi::LibraryInfo info{};
+    info.structSize = sizeof(info);
+    if (entries.GetLibraryInfo(&info) == 1) {
+        const auto text = [](const char16_t* units) {
+            std::size_t length = 0;
+            while (length < hubabi::kLibraryTextUnits && units[length] != u'\0') {
+                ++length;
+            }
+            return QString::fromUtf16(units, static_cast<qsizetype>(length)).trimmed();
+        };
+        description.name = text(info.name);
+        description.version = text(info.version);
+        description.programsHubs = (info.flags & hubabi::kLibraryProgramsHubs) != 0;
+    }
+    return description;
+}
+
 // Binds `slot` to the library's export `e`, or leaves its fallback; true when it was found.
 template <typename Fn> bool Bind(const LoadedLibrary& library, hubabi::Export e, Fn& slot) {
     const auto resolved = library.Resolve<Fn>(hubabi::ExportName(e));
@@ -35,6 +55,7 @@ std::unique_ptr<HubBinding> HubBinding::Load(QString* error) {
         Bind(binding->library_, hubabi::Export::name, binding->entries_.name);
     HUBABI_EXPORTS(HUBABI_BIND)
 #undef HUBABI_BIND
+    binding->description_ = Describe(binding->library_, binding->entries_);
     return binding;
 }
 

@@ -13,6 +13,14 @@
 #include <memory>
 #include <type_traits>
 
+// What the tool knows about a loaded hub library.
+struct HubLibraryDescription {
+    QString file;    // the path it was loaded from
+    QString name;    // empty: the library does not describe itself (GetLibraryInfo)
+    QString version;
+    bool programsHubs = true;
+};
+
 namespace hubbinding {
 
 // The call that stands in for a missing export: it answers `kFallback` (nothing for a call
@@ -54,6 +62,8 @@ public:
     HubBinding& operator=(const HubBinding&) = delete;
 
     const HubEntryPoints& Entries() const { return entries_; }
+    // The library's own description, read once when it was bound.
+    const HubLibraryDescription& Description() const { return description_; }
     // Whether the library exports `e` itself rather than the fallback standing in for it.
     bool Provides(hubabi::Export e) const;
     // The error text when the library lacks an entry point of the device tree, which nothing
@@ -68,4 +78,5 @@ private:
     LoadedLibrary library_;
     HubEntryPoints entries_;
     std::bitset<hubabi::kExportCount> provided_;
+    HubLibraryDescription description_;
 };

@@ -45,6 +45,12 @@ AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
             widget->setObjectName(QString::number(control.id));
         }
     }
+    // The hub library in use: below the name, beside the OK button, wrapped.
+    hubLibrary_ = new QLabel(this);
+    hubLibrary_->setObjectName(QStringLiteral("hubLibrary"));
+    hubLibrary_->setWordWrap(true);
+    hubLibrary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hubLibrary_->setGeometry(pixels(40, 25, 180, 34));
     setFixedSize(pixels(0, 0, dialog.width, dialog.height).size());
     setWindowIcon(ToolIcon());
 }
@@ -54,4 +60,8 @@ bool AboutDlg::OnInitDialog() {
         version->setText(QString::fromLatin1(kVersionText));
     }
     return true;
+}
+
+void AboutDlg::SetHubLibraryText(const QString& text) {
+    hubLibrary_->setText(text);
 }

@@ -254,6 +254,31 @@ void MainWindow::ShowStatusBar(const QStringList& fields) {
     }
 }
 
+QString MainWindow::HubLibraryText() const {
+    return hubLibraryField_ != nullptr ? hubLibraryField_->FullText() : QString();
+}
+
+void MainWindow::ShowHubLibrary(const QString& text) {
+    if (hubLibraryField_ == nullptr) {
+        // At the bar's right end, shortened before the topology file is: a third of the bar at most
+        hubLibraryField_ = new StatusField(statusBar(), false);
+        hubLibraryField_->setObjectName(QStringLiteral("hubLibraryField"));
+        hubLibraryField_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        hubLibraryField_->setMinimumWidth(kStatusFieldMargin * 4);
+        hubLibraryField_->setMaximumWidth(std::max(kStatusFieldMargin * 4, width() / 3));
+        statusBar()->addPermanentWidget(hubLibraryField_);
+    }
+    hubLibraryField_->SetFullText(text);
+    aboutBox_->SetHubLibraryText(text);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (hubLibraryField_ != nullptr) {
+        hubLibraryField_->setMaximumWidth(std::max(kStatusFieldMargin * 4, width() / 3));
+    }
+}
+
 void MainWindow::OnHelpAbout() {
     aboutBox_->OnInitDialog();
     OperatorDialogs::RunModal(*aboutBox_);

@@ -58,6 +58,8 @@ public:
     void OnHelpAbout();
     // The texts of the status bar's fields, whole (a field may show a path shortened).
     QStringList StatusBarTexts() const;
+    // The hub library in use, as the status bar's right end shows it.
+    QString HubLibraryText() const;
 
     // ISheetWindow
     void AppendStatus(int page, const QString& line) override;
@@ -71,6 +73,7 @@ public:
     void InvalidateTree() override;
     void ShowStatusBar(const QStringList& fields) override;
     void ShowCounters(const std::optional<ProductionCounters>& counters) override;
+    void ShowHubLibrary(const QString& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +81,7 @@ protected:
     // Without a remembered geometry, the first show sizes the window so that the pages have
     // exactly their template size.
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class StatusField;
@@ -98,6 +102,7 @@ private:
     QMenu* menus_[3] = {nullptr, nullptr, nullptr};
     std::map<int, QAction*> commands_;
     std::vector<StatusField*> statusFields_;
+    StatusField* hubLibraryField_ = nullptr;
     bool destroyed_ = false;
     bool fitToPagesOnShow_ = false;
 };

@@ -1,12 +1,17 @@
 #include "ui/zephran_app.h"
 
 #include "app/app_startup.h"
+#include "app/command_line.h"
 #include "app/sheet.h"
 #include "app/window_registry.h"
+#include "hub/library_loader.h"
 #include "ui/main_window.h"
 #include "ui/operator_dialogs.h"
 
 int CZephranApp::InitInstance(QApplication& app) {
+    if (const auto library = commandline::HubLibraryOption(QApplication::arguments())) {
+        libraryloader::SetCommandLineChoice(*library);
+    }
     SingleInstanceGuard guard;
     if (!BeginApplication(guard, QApplication::arguments())) {
         MessageRequest request;

@@ -32,6 +32,7 @@ inline constexpr uint32_t kDefaultSpiSize = 256 * 1024;
 inline constexpr uint32_t kMaxProgrammingMs = 600000;
 inline constexpr uint32_t kMaxMemorySize = 64 * 1024 * 1024;
 inline constexpr int32_t kMaxPosition = 65535;
+inline constexpr int32_t kMaxPort = 255;
 inline constexpr std::size_t kMaxControllers = 64;
 inline constexpr std::size_t kMaxTimelineEntries = 100000;
 inline constexpr uint32_t kMaxTimelineMs = 7 * 24 * 3600 * 1000U;
@@ -44,6 +45,7 @@ using Uuid = std::array<uint8_t, 16>;
 struct DeviceSpec {
     int32_t position = 0;
     int32_t parent = 0;
+    int32_t port = 0; // the port of the parent it is plugged into; 0: the bench gives none
     int32_t type = hubabi::kDeviceTypeDevice;
     std::optional<std::u16string> instanceId; // absent: GetInstanceId gives null
     std::u16string description;

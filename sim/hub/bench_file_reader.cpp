@@ -198,13 +198,14 @@ DeviceSpec ReadDevice(const json& value, const std::string& where, const DeviceD
                       bool withController) {
     if (withController) {
         RequireObject(value, where,
-                      {"controller", "position", "parent", "type", "instanceId", "description",
-                       "path", "uuid", "storageMode", "fault", "programmingMs", "otpWrites",
-                       "otpSize", "spiSize"});
+                      {"controller", "position", "parent", "port", "type", "instanceId",
+                       "description", "path", "uuid", "storageMode", "fault", "programmingMs",
+                       "otpWrites", "otpSize", "spiSize"});
     } else {
         RequireObject(value, where,
-                      {"position", "parent", "type", "instanceId", "description", "path", "uuid",
-                       "storageMode", "fault", "programmingMs", "otpWrites", "otpSize", "spiSize"});
+                      {"position", "parent", "port", "type", "instanceId", "description", "path",
+                       "uuid", "storageMode", "fault", "programmingMs", "otpWrites", "otpSize",
+                       "spiSize"});
     }
     DeviceSpec device;
     const auto required = [&](const char* key) -> const json& {
@@ -218,6 +219,9 @@ DeviceSpec ReadDevice(const json& value, const std::string& where, const DeviceD
         ReadInteger(required("position"), where + ".position", 1, kMaxPosition));
     if (const auto it = value.find("parent"); it != value.end()) {
         device.parent = static_cast<int32_t>(ReadInteger(*it, where + ".parent", 0, kMaxPosition));
+    }
+    if (const auto it = value.find("port"); it != value.end()) {
+        device.port = static_cast<int32_t>(ReadInteger(*it, where + ".port", 1, kMaxPort));
     }
     device.type = ReadType(required("type"), where + ".type");
     device.instanceId = ReadOptionalText(value, "instanceId", where);

@@ -28,6 +28,7 @@ class BenchModel {
 public:
     struct Entry {
         int32_t parent = 0;
+        int32_t port = 0;
         std::u16string foldedPath;
         std::optional<Uuid> uuid;
     };
@@ -57,6 +58,15 @@ public:
         if (device.parent != 0 && positions.count(device.parent) == 0) {
             return "parent position " + std::to_string(device.parent) + " holds no device";
         }
+        if (device.port != 0) {
+            for (const auto& [position, sibling] : positions) {
+                if (sibling.parent == device.parent && sibling.port == device.port) {
+                    return "port " + std::to_string(device.port) + " of parent " +
+                           std::to_string(device.parent) + " is already taken by position " +
+                           std::to_string(position);
+                }
+            }
+        }
         const std::u16string folded = FoldCase(device.path);
         if (paths_.count(folded) != 0) {
             return "device path " + Printable(device.path) +
@@ -69,7 +79,7 @@ public:
         if (device.uuid) {
             uuids_.insert(*device.uuid);
         }
-        positions[device.position] = Entry{device.parent, folded, device.uuid};
+        positions[device.position] = Entry{device.parent, device.port, folded, device.uuid};
         return {};
     }
 

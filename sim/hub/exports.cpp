@@ -2,6 +2,7 @@
 // forwarding to the library object. Nothing else of the library is visible.
 #include "sim/hub/exports.h"
 
+#include "sim/hub/library_info.h"
 #include "sim/hub/sim_library.h"
 
 #include <type_traits>
@@ -80,6 +81,14 @@ int32_t GetDeviceIndicesUI(const char16_t* devicePath, int32_t* controller, int3
 void DumpOTP(const char16_t* devicePath, int32_t pathLength, const char16_t* deviceName,
              const char16_t* portName) {
     SimLibrary::Instance().DumpOtp(devicePath, pathLength, deviceName, portName);
+}
+
+int32_t GetLibraryInfo(hubabi::LibraryInfo* info) {
+    return simhub::DescribeLibrary(info);
+}
+
+int32_t GetDevicePortNumber(int32_t controller, int32_t device) {
+    return SimLibrary::Instance().GetPortNumber(controller, device);
 }
 
 // Each export has exactly the type the tool resolves it as.

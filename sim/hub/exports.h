@@ -29,4 +29,6 @@ TESSARO_EXPORT int32_t GetDeviceIndicesUI(const char16_t* devicePath, int32_t* c
                                           int32_t* device);
 TESSARO_EXPORT void DumpOTP(const char16_t* devicePath, int32_t pathLength,
                             const char16_t* deviceName, const char16_t* portName);
+TESSARO_EXPORT int32_t GetLibraryInfo(hubabi::LibraryInfo* info);
+TESSARO_EXPORT int32_t GetDevicePortNumber(int32_t controller, int32_t device);
 }

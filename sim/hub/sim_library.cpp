@@ -216,6 +216,12 @@ int32_t SimLibrary::IsNewDevice(int32_t controller, int32_t device) {
     return !manager_.Running() || hub->arrivedDuringRun ? 1 : 0;
 }
 
+int32_t SimLibrary::GetPortNumber(int32_t controller, int32_t device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const LiveDevice* found = bench_.Find(controller, device);
+    return found != nullptr ? found->spec.port : 0;
+}
+
 int32_t SimLibrary::GetDeviceIndices(const char16_t* path, int32_t* controller, int32_t* device) {
     if (path == nullptr || controller == nullptr || device == nullptr) {
         return 0;

@@ -52,6 +52,8 @@ public:
     int32_t GetDeviceIndices(const char16_t* path, int32_t* controller, int32_t* device);
     void DumpOtp(const char16_t* path, int32_t pathLength, const char16_t* deviceName,
                  const char16_t* portName);
+    // The port the bench file gives the device at that position; 0 when it gives none.
+    int32_t GetPortNumber(int32_t controller, int32_t device);
 
 private:
     SimLibrary(BenchDescription bench, std::filesystem::path stateFolder);

@@ -60,6 +60,39 @@ TEST(EnumerationTest, TopologyStringsFollowTheRankAmongSiblings) {
     EXPECT_FALSE(f.Item(S("1-1-1-2"))->IsExpanded()); // no children
 }
 
+// Positions 1 and 4 behind the controller, 2 and 3 behind position 1, with the ports the bench
+// gives them (0: none); the topology strings of positions 1 to 4.
+std::vector<QString> StringsWithPorts(const int (&ports)[4]) {
+    const int parents[] = {0, 1, 1, 0};
+    SimBenchJson bench;
+    for (int position = 1; position <= 4; ++position) {
+        SimBoard board = SimBoard::Aster(0, position, parents[position - 1]);
+        if (ports[position - 1] != 0) {
+            board.extra.insert(QStringLiteral("port"), ports[position - 1]);
+        }
+        bench.Add(board);
+    }
+    EXPECT_FALSE(UseBench(bench.ToJson()).isEmpty());
+    SheetFixture f;
+    EXPECT_TRUE(f.Start());
+    std::vector<QString> strings;
+    for (std::size_t j = 1; j < f.sheet->DeviceTable().at(0).size(); ++j) {
+        strings.push_back(f.sheet->DeviceTable()[0][j]->GetInternalPortName());
+    }
+    return strings;
+}
+
+// A library that tells ports: a board taken out renames none of its siblings.
+TEST(EnumerationTest, PortNumbersNameTheChildrenOfAParentThatHasThemForAll) {
+    EXPECT_EQ(StringsWithPorts({2, 3, 1, 1}),
+              (std::vector<QString>{S("1-1-2"), S("1-1-2-3"), S("1-1-2-1"), S("1-1-1")}));
+}
+
+TEST(EnumerationTest, AChildWithoutAPortGivesItsSiblingsRanks) {
+    EXPECT_EQ(StringsWithPorts({2, 3, 0, 1}),
+              (std::vector<QString>{S("1-1-2"), S("1-1-2-1"), S("1-1-2-2"), S("1-1-1")}));
+}
+
 // Controller 0 lacks positions 2 and 5, controller 1 has nothing behind it, controller 2 lacks
 // position 1.
 QByteArray BenchWithGaps() {

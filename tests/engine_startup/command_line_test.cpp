@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct DumpOtpCase {
@@ -32,6 +34,30 @@ TEST(CommandLineTest, DumpOtpIsRecognisedInAnyCaseAndNothingElse) {
     };
     for (const DumpOtpCase& c : cases) {
         EXPECT_EQ(commandline::HasDumpOtpOption(c.arguments), c.dumpOtp)
+            << ::testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(CommandLineTest, HubLibraryOptionTakesTheValueAfterItOrAfterItsEqualsSign) {
+    const QString tool = QStringLiteral("tool");
+    const QString option = QStringLiteral("--hub-library");
+    const struct {
+        QStringList arguments;
+        std::optional<QString> library;
+    } cases[] = {
+        {{tool, option, QStringLiteral("usb")}, QStringLiteral("usb")},
+        {{tool, QStringLiteral("/dumpotp"), QStringLiteral("--hub-library=/opt/vendor")},
+         QStringLiteral("/opt/vendor")},
+        {{tool, option, QStringLiteral("usb"), option, QStringLiteral("sim")},
+         QStringLiteral("sim")}, // the last one counts
+        {{tool, option}, std::nullopt},
+        {{tool, QStringLiteral("--hub-library=")}, std::nullopt},
+        {{tool, QStringLiteral("--hub-libraryusb")}, std::nullopt},
+        {{option, QStringLiteral("usb")}, std::nullopt}, // the program path is not an argument
+        {{tool}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(commandline::HubLibraryOption(c.arguments), c.library)
             << ::testing::PrintToString(c.arguments);
     }
 }

@@ -149,6 +149,20 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.name);
     });
 
+TEST(StartupTest, TheWindowIsToldWhichLibraryItUses) {
+    ASSERT_FALSE(UseBench(SmallBench()).isEmpty());
+    SheetFixture f;
+    ASSERT_TRUE(f.Start());
+    ASSERT_NE(f.sheet->HubLibrary(), nullptr);
+    EXPECT_EQ(f.sheet->HubLibrary()->file,
+              QDir(qEnvironmentVariable("TESSARO_LIB_DIR"))
+                  .absoluteFilePath(QStringLiteral("libTessaroKDXLib.so")));
+    EXPECT_EQ(f.window.hubLibrary,
+              QStringLiteral("hub library: Simulated hub bench " TESSARO_VERSION));
+    // A library that programs hubs adds no status line about itself.
+    EXPECT_TRUE(f.window.StatusTexts().filter(QStringLiteral("hub library")).isEmpty());
+}
+
 TEST(StartupTest, MissingLibraryShowsOneMessageAndLeavesTheTreeEmpty) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("no-libraries")));
     qputenv("TESSARO_LIB_DIR",
@@ -172,6 +186,7 @@ TEST(StartupTest, MissingLibraryShowsOneMessageAndLeavesTheTreeEmpty) {
     EXPECT_FALSE(f.sheet->GetProgrammerStatus());
     EXPECT_TRUE(f.sheet->ConfirmClose());
     EXPECT_EQ(f.window.messages.size(), 1U);
+    EXPECT_EQ(f.window.hubLibrary, QStringLiteral("hub library: none loaded"));
 }
 
 TEST(StartupTest, RunnerWithoutTheLibraryEndsWithTheMessageOnce) {

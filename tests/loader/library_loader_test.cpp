@@ -1,6 +1,8 @@
+#include "app/settings_store.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_binding.h"
 #include "hub/library_loader.h"
+#include "hub/parser_abi.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,107 @@ TEST(LibraryLoaderTest, ProgramFolderIsUsedWithoutLibDir) {
     // The test program does not sit beside a libNotThere.so, so the system path is left.
     EXPECT_EQ(libraryloader::ResolveLibraryPath(QStringLiteral("NotThere.dll")),
               QStringLiteral("libNotThere.so"));
+}
+
+// An empty file standing for a library.
+void Touch(const QString& path) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST(LibraryLoaderTest, EveryChoiceFindsItsFolderInABuildTreeAndAnInstallation) {
+    const QString root = QDir::current().absoluteFilePath(QStringLiteral("layouts"));
+    const QString hub = QStringLiteral("/libTessaroKDXLib.so");
+    const QString parser = QStringLiteral("/libConfigFileParserDLL.so");
+    // A build tree: the simulated libraries beside the programs, the udev library in usb/.
+    const QString build = root + QStringLiteral("/build/bin");
+    // An installation: programs in PREFIX/bin, the libraries in a folder each below
+    // PREFIX/lib/<triplet>/tessaro-kdx.
+    const QString prefix = root + QStringLiteral("/usr");
+    const QString installed = prefix + QStringLiteral("/" TESSARO_LIBRARY_INSTALL_DIR);
+    // Vendors' folders, with a parser of their own and without.
+    const QString vendor = root + QStringLiteral("/vendor");
+    const QString bare = root + QStringLiteral("/bare");
+    const QStringList files = {build + hub,
+                               build + parser,
+                               build + QStringLiteral("/usb") + hub,
+                               installed + QStringLiteral("/sim") + hub,
+                               installed + QStringLiteral("/sim") + parser,
+                               installed + QStringLiteral("/usb") + hub,
+                               vendor + hub,
+                               vendor + parser,
+                               bare + hub};
+    for (const QString& file : files) {
+        Touch(file);
+    }
+    const QString libDir = root + QStringLiteral("/libdir");
+    const QString nowhere = root + QStringLiteral("/nowhere");
+    const QString unbuilt = root + QStringLiteral("/" TESSARO_LIBRARY_INSTALL_DIR "/usb");
+
+    const struct {
+        QString program;
+        QString choice;
+        QString libDir;
+        QString hub;    // the hub library's path
+        QString parser; // the parser library's path
+    } cases[] = {
+        {build, QStringLiteral("sim"), {}, build + hub, build + parser},
+        {build, QStringLiteral("usb"), {}, build + QStringLiteral("/usb") + hub, build + parser},
+        {build, vendor, {}, vendor + hub, vendor + parser},
+        {build, bare, {}, bare + hub, build + parser},
+        {prefix + QStringLiteral("/bin"),
+         QStringLiteral("sim"),
+         {},
+         installed + QStringLiteral("/sim") + hub,
+         installed + QStringLiteral("/sim") + parser},
+        {prefix + QStringLiteral("/bin"),
+         QStringLiteral("usb"),
+         {},
+         installed + QStringLiteral("/usb") + hub,
+         installed + QStringLiteral("/sim") + parser},
+        {prefix + QStringLiteral("/bin"),
+         bare,
+         {},
+         bare + hub,
+         installed + QStringLiteral("/sim") + parser},
+        // TESSARO_LIB_DIR decides alone, for both libraries.
+        {prefix + QStringLiteral("/bin"), QStringLiteral("usb"), libDir, libDir + hub,
+         libDir + parser},
+        // Nothing installed: the load fails naming where the library was looked for.
+        {nowhere, QStringLiteral("usb"), {}, unbuilt + hub, parser.mid(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.program + u' ' + c.choice + u' ' + c.libDir).toStdString());
+        const libraryloader::SearchPlaces places{c.libDir, c.choice, c.program};
+        EXPECT_EQ(
+            libraryloader::ResolveLibraryPath(QString::fromLatin1(hubabi::kLibraryName), places),
+            c.hub);
+        EXPECT_EQ(libraryloader::ResolveLibraryPath(QString::fromLatin1(hubabi::kParserLibraryName),
+                                                    places),
+                  c.parser);
+    }
+}
+
+TEST(LibraryLoaderTest, TheCommandLineChoosesBeforeTheSettingAndSimIsTheDefault) {
+    EXPECT_EQ(libraryloader::HubLibraryChoice(), QStringLiteral("sim"));
+    ASSERT_TRUE(settingsstore::WriteText(settingsstore::kHubLibraryKey, QStringLiteral("usb")));
+    EXPECT_EQ(libraryloader::HubLibraryChoice(), QStringLiteral("usb"));
+    libraryloader::SetCommandLineChoice(QStringLiteral(" sim "));
+    EXPECT_EQ(libraryloader::HubLibraryChoice(), QStringLiteral("sim"));
+    libraryloader::SetCommandLineChoice(QString());
+    EXPECT_EQ(libraryloader::HubLibraryChoice(), QStringLiteral("usb"));
+
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("vendor")));
+    const struct {
+        const char* choice;
+        bool usable;
+    } choices[] = {{"sim", true}, {"usb", true}, {"vendor", true}, {"no-such-folder", false},
+                   {"", false},   {"USB", false}};
+    for (const auto& c : choices) {
+        EXPECT_EQ(libraryloader::ChoiceProblem(QString::fromLatin1(c.choice)).isEmpty(), c.usable)
+            << c.choice;
+    }
 }
 
 TEST(LibraryLoaderTest, CompleteLibraryLoadsAndResolvesEveryExport) {
@@ -110,6 +213,11 @@ TEST(HubBindingTest, EveryExportOfACompleteLibraryIsTheLibrarys) {
     EXPECT_EQ(library.GetHubStatus(0, 1), 3);
     EXPECT_EQ(library.CanDeviceBeRemoved(0, 1), 1);
     EXPECT_EQ(library.SetConfigurationBlock(0, 1, nullptr, 0), 0);
+    EXPECT_EQ(library.GetDevicePortNumber(0, 1), 7);
+    // It does not describe itself: the tool takes it for one that programs hubs.
+    EXPECT_TRUE(binding->Description().name.isEmpty());
+    EXPECT_TRUE(binding->Description().programsHubs);
+    EXPECT_TRUE(binding->Description().file.endsWith(QStringLiteral("/libTessaroKDXLib.so")));
 }
 
 TEST(HubBindingTest, MissingExportsAnswerAsWithoutALibrary) {
@@ -133,6 +241,10 @@ TEST(HubBindingTest, MissingExportsAnswerAsWithoutALibrary) {
          hubabi::kStatusNewUnprogrammed},
         {hubabi::Export::CanDeviceBeRemoved, bound.CanDeviceBeRemoved(0, 1),
          none.CanDeviceBeRemoved(0, 1), 0},
+        {hubabi::Export::GetDevicePortNumber, bound.GetDevicePortNumber(0, 1),
+         none.GetDevicePortNumber(0, 1), 0},
+        {hubabi::Export::GetLibraryInfo, bound.GetLibraryInfo(nullptr),
+         none.GetLibraryInfo(nullptr), 0},
     };
     for (const auto& c : cases) {
         const char* name = hubabi::ExportName(c.e);

@@ -54,6 +54,9 @@ TEST(RunnerExitCodeTest, WrongArgumentsAreRefused) {
         {u"new"_s, u"a.tcf"_s, u"--automated"_s},
         {u"tree"_s, u"extra"_s},
         {u"dumpotp"_s, u"extra"_s},
+        {u"tree"_s, u"--hub-library"_s, u"no-such-folder"_s},
+        {u"program"_s, u"a.tcf"_s, u"--hub-library"_s},
+        {u"record"_s, u"--hub-library"_s, u"usb"_s}, // the record needs no hub library
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());

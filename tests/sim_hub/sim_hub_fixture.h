@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tests/sim_hub/event_recorder.h"
-#include "tests/sim_hub/hub_api.h"
+#include "tests/support/hub_api.h"
 
 #include "sim/common/config_block.h"
 
@@ -25,6 +25,7 @@
 namespace simhubtest {
 
 using nlohmann::json;
+using testsupport::HubApi;
 
 inline std::u16string U16(const std::string& ascii) {
     return {ascii.begin(), ascii.end()};

@@ -165,6 +165,36 @@ TEST_F(DeviceTree, BenchFileGivesPositionsParentsAndTypes) {
     EXPECT_LT(Api().getUuid(0, 5, uuid, 16), 0) << "a device without UUID";
 }
 
+TEST_F(DeviceTree, PortsAreTheBenchFilesAndTheLibraryDescribesItself) {
+    json devices = json::array();
+    devices.push_back(Hub(1, "top", 1, "7510", {{"port", 4}}));
+    devices.push_back(
+        json{{"position", 2}, {"parent", 1}, {"port", 2}, {"type", "device"}, {"path", "dev2"}});
+    devices.push_back(json{{"position", 3}, {"parent", 1}, {"type", "device"}, {"path", "dev3"}});
+    LoadBench(OneControllerBench(devices));
+    Api().createTree();
+    const std::pair<int32_t, int32_t> positions[] = {{1, 4}, {2, 2}, {3, 0}, {0, 0}, {9, 0}};
+    for (const auto& [position, port] : positions) {
+        EXPECT_EQ(Api().getPortNumber(0, position), port) << position;
+    }
+
+    hubabi::LibraryInfo info{};
+    info.structSize = sizeof(info);
+    ASSERT_EQ(Api().getLibraryInfo(&info), 1);
+    EXPECT_EQ(std::u16string(info.name), u"Simulated hub bench");
+    EXPECT_FALSE(std::u16string(info.version).empty());
+    EXPECT_EQ(info.flags, hubabi::kLibraryProgramsHubs);
+    // A caller that knows less of the structure gets only what fits.
+    hubabi::LibraryInfo older{};
+    older.structSize = offsetof(hubabi::LibraryInfo, name);
+    EXPECT_EQ(Api().getLibraryInfo(&older), 1);
+    EXPECT_EQ(older.flags, hubabi::kLibraryProgramsHubs);
+    EXPECT_EQ(older.name[0], u'\0');
+    older.structSize = 4;
+    EXPECT_EQ(Api().getLibraryInfo(&older), 0);
+    EXPECT_EQ(Api().getLibraryInfo(nullptr), 0);
+}
+
 TEST_F(DeviceTree, SnapshotsStayUntilFinishedAndStayFewHoweverOftenAsked) {
     json devices = json::array({Hub(1, "a", 1, "7510"), Hub(2, "b", 2, "7510")});
     json bench = OneControllerBench(devices);

@@ -62,6 +62,12 @@ FAKE_EXPORT int32_t CanDeviceBeRemoved(int32_t, int32_t) {
     return 1;
 }
 FAKE_EXPORT void DumpOTP(const char16_t*, int32_t, const char16_t*, const char16_t*) {}
+FAKE_EXPORT int32_t GetLibraryInfo(void*) {
+    return 0;
+}
+FAKE_EXPORT int32_t GetDevicePortNumber(int32_t, int32_t) {
+    return 7;
+}
 #endif
 
 // How many times this copy of the library was loaded into the process.

@@ -32,6 +32,7 @@ public:
     int cfgUpdates = 0;
     int invalidations = 0;
     std::vector<std::optional<ProductionCounters>> counters; // every ShowCounters, in order
+    QString hubLibrary;                                      // the last ShowHubLibrary
 
     // Scripted answers, used in order.
     std::deque<MessageAnswer> messageAnswers;
@@ -47,6 +48,7 @@ public:
     void UpdateCfgSettingUI() override;
     void InvalidateTree() override;
     void ShowCounters(const std::optional<ProductionCounters>& shown) override;
+    void ShowHubLibrary(const QString& text) override { hubLibrary = text; }
 
     // The texts of the status lines (of one page, or of all when page < 0).
     QStringList StatusTexts(int page = -1) const;

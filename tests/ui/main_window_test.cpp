@@ -198,6 +198,20 @@ TEST(MainWindow, AboutBoxShowsTheVersion) {
     EXPECT_EQ(version->text(), QStringLiteral("Version 4.1.3.0"));
 }
 
+TEST(MainWindow, StatusBarAndAboutBoxNameTheHubLibrary) {
+    WindowBench bench;
+    const QString text = QStringLiteral("hub library: Simulated hub bench " TESSARO_VERSION);
+    EXPECT_EQ(bench.window->HubLibraryText(), text);
+    bench.window->show();
+    QApplication::processEvents();
+    const auto* field = bench.window->findChild<QLabel*>(QStringLiteral("hubLibraryField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisible());
+    const auto* about = bench.window->AboutBox().findChild<QLabel*>(QStringLiteral("hubLibrary"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), text);
+}
+
 TEST(Application, ASecondInstanceSaysSoAndOpensNoWindow) {
     QApplication& app = uitest::EnsureApplication();
     OperatorDialogs::EnableTestHook();

@@ -1,13 +1,14 @@
-// Every export of the hub library, resolved by name from a loaded library.
+// Every export of a hub library, resolved by name from a library loaded with dlopen (no Qt):
+// the library tests call it as a plain C caller does.
 #pragma once
 
 #include "hub/hub_abi.h"
 #include "tests/support/dl_library.h"
 
-namespace simhubtest {
+namespace testsupport {
 
 struct HubApi {
-    explicit HubApi(const testsupport::DlLibrary& library)
+    explicit HubApi(const DlLibrary& library)
         : createTree(library.Get<CreateDeviceTreeUIFn>("CreateDeviceTreeUI")),
           finishedWithTrees(library.Get<FinishedUsingDeviceTreeUIFn>("FinishedUsingDeviceTreeUI")),
           registerCallback(
@@ -26,7 +27,9 @@ struct HubApi {
           canBeRemoved(library.Get<CanDeviceBeRemovedFn>("CanDeviceBeRemoved")),
           isNewDevice(library.Get<IsNewDeviceFn>("IsNewDevice")),
           getDeviceIndices(library.Get<GetDeviceIndicesUIFn>("GetDeviceIndicesUI")),
-          dumpOtp(library.Get<DumpOTPFn>("DumpOTP")) {}
+          dumpOtp(library.Get<DumpOTPFn>("DumpOTP")),
+          getLibraryInfo(library.Get<GetLibraryInfoFn>("GetLibraryInfo")),
+          getPortNumber(library.Get<GetDevicePortNumberFn>("GetDevicePortNumber")) {}
 
     CreateDeviceTreeUIFn createTree;
     FinishedUsingDeviceTreeUIFn finishedWithTrees;
@@ -46,6 +49,8 @@ struct HubApi {
     IsNewDeviceFn isNewDevice;
     GetDeviceIndicesUIFn getDeviceIndices;
     DumpOTPFn dumpOtp;
+    GetLibraryInfoFn getLibraryInfo;
+    GetDevicePortNumberFn getPortNumber;
 };
 
-} // namespace simhubtest
+} // namespace testsupport
