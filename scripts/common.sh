@@ -5,7 +5,7 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages every build needs, and the ones only some scripts need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-                nlohmann-json3-dev fonts-dejavu-core libqt6sql6-psql libqt6sql6-sqlite)
+                nlohmann-json3-dev fonts-dejavu-core libqt6sql6-psql libqt6sql6-sqlite libpq-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(libbenchmark-dev libinih-dev)
 DISPLAY_PACKAGES=(xvfb xauth)
