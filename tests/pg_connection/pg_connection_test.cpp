@@ -1,7 +1,8 @@
 // The line database connection on a healthy server: connection strings in both forms and the
 // ones libpq refuses, the session the tool sets up, statements with parameters, prepared
 // statements across sessions, pipelines with a failing statement, server notices kept off
-// stderr, and the wording of refusals (login, database, permission, bad SQL).
+// stderr, and the wording of refusals (login, database, permission, bad SQL) and of the
+// server's own time-outs.
 #include "tests/pg_connection/pg_test_support.h"
 #include "tests/support/line_db.h"
 
@@ -382,6 +383,20 @@ TEST(PgConnection, RefusalsNameTheDatabaseAndTheCauseButNeverThePassword) {
         // A refusal is no outage: the connection that was made stays.
         EXPECT_EQ(connection->IsConnected(), c.sql != nullptr);
     }
+}
+
+TEST(PgConnection, TheServersOwnTimeOutMayAnswerLater) {
+    std::unique_ptr<PgConnection> connection = Make(testsupport::LineDatabaseUri());
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(connection->ExecScript(QStringLiteral("SET statement_timeout = 100"), Seconds(10)));
+    const Expected<PgResult> result =
+        connection->Exec(Statement("SELECT pg_sleep(5)"), Seconds(10));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error().kind, Problem::Kind::kNotAnswering);
+    EXPECT_EQ(result.Error().text,
+              u"line database " + connection->Describe() +
+                  u" did not finish in time: canceling statement due to statement timeout");
+    EXPECT_TRUE(connection->IsConnected());
 }
 
 } // namespace

@@ -109,24 +109,27 @@ struct Timeline {
     Fault fault;
     const char* parameter; // added to the connection string
     int deadlineSeconds;
-    const char* said; // after "line database <Describe()> "
+    const char* said;  // after "line database <Describe()> "
+    int endsBySeconds; // a loose bound that only proves it did not hang
 };
 
 TEST(PgConnectionFaults, EveryFaultEndsByTheDeadlineAndTheConnectionRecovers) {
     const Timeline timelines[] = {
-        {"server frozen while connecting", Fault::kServerFrozen, "", 1,
-         "did not answer within 1 s"},
+        {"server frozen while connecting", Fault::kServerFrozen, "", 1, "did not answer within 1 s",
+         5},
         {"server frozen, connect_timeout=0", Fault::kServerFrozen, "connect_timeout=0", 1,
-         "did not answer within 1 s"},
+         "did not answer within 1 s", 5},
         {"server frozen, a connect_timeout shorter than the deadline", Fault::kServerFrozen,
-         "connect_timeout=1", 60, "did not answer within 1 s"},
+         "connect_timeout=1", 60, "did not answer within 1 s", 5},
+        {"server frozen, no connect_timeout and a long deadline", Fault::kServerFrozen, "", 60,
+         "did not answer within 5 s", 9},
         {"backend frozen during a statement", Fault::kBackendFrozen, "connect_timeout=0", 1,
-         "did not answer within 1 s"},
+         "did not answer within 1 s", 5},
         {"listener that accepts and never answers", Fault::kSilentListener, "connect_timeout=0", 1,
-         "did not answer within 1 s"},
+         "did not answer within 1 s", 5},
         {"listener that never accepts", Fault::kDeafListener, "connect_timeout=0", 1,
-         "did not answer within 1 s"},
-        {"nothing listens", Fault::kClosedPort, "", 10, "cannot be reached: connection refused"},
+         "did not answer within 1 s", 5},
+        {"nothing listens", Fault::kClosedPort, "", 10, "cannot be reached: connection refused", 5},
     };
     testsupport::ThrowawayServer server(QDir::temp().filePath(QStringLiteral("pg")));
     ASSERT_TRUE(server.Started()) << server.Error().toStdString();
@@ -176,7 +179,7 @@ TEST(PgConnectionFaults, EveryFaultEndsByTheDeadlineAndTheConnectionRecovers) {
         EXPECT_EQ(result.Error().kind, Problem::Kind::kNotAnswering);
         EXPECT_EQ(result.Error().text, u"line database " + connection->Describe() + u' ' +
                                            QString::fromUtf8(timeline.said));
-        EXPECT_LT(elapsed, kNoHangMs);
+        EXPECT_LT(elapsed, timeline.endsBySeconds * 1000);
         EXPECT_FALSE(connection->IsConnected());
         if (!listener) {
             // The server is back: the next call connects again.
