@@ -76,6 +76,8 @@ public:
     // Connects unless connected, and sets the session up (statement, lock and
     // idle-in-transaction time-outs on the server, the application name, server notices to
     // the trace instead of stderr). Problems name the database and the cause in one line.
+    // A connection the server closed while it was idle is noticed here and made again, since
+    // nothing was sent on it.
     Expected<void> Connect(QDeadlineTimer deadline);
     bool IsConnected() const;
     // Counts the connections made: statements prepared on an earlier one are gone.
@@ -86,7 +88,7 @@ public:
     Expected<PgResult> Exec(const PgStatement& statement, QDeadlineTimer deadline);
     // Several statements in one round trip (libpq's pipeline mode), run in order: their
     // results, or the first problem (the statements after it are not run; an open
-    // transaction is rolled back by the server).
+    // transaction is rolled back, and the connection takes statements again).
     Expected<std::vector<PgResult>> Pipeline(const std::vector<PgStatement>& statements,
                                              QDeadlineTimer deadline);
     // Statements without parameters, separated by semicolons (schema steps).

@@ -1,7 +1,8 @@
 // The connection's deadlines hold whatever the other side does: a frozen server, a frozen
-// backend in the middle of a statement, a listener that accepts and never answers, one that
-// never accepts, a closed port; a backend terminated during a statement or while idle; and an
-// interrupt from another thread. Time bounds are loose: they only prove that nothing hangs.
+// backend in the middle of a statement, a server that shuts down, a listener that accepts and never
+// answers, one that never accepts, a closed port; a backend terminated during a statement or while
+// idle; and an interrupt from another thread. Time bounds are loose: they only prove that nothing
+// hangs.
 #include "tests/pg_connection/pg_test_support.h"
 #include "tests/support/line_db.h"
 
@@ -99,6 +100,7 @@ private:
 enum class Fault {
     kServerFrozen,  // the server process stopped (SIGSTOP) before connecting
     kBackendFrozen, // our session's backend stopped after connecting
+    kServerStopped, // the server shut down after connecting (and started again after)
     kSilentListener,
     kDeafListener,
     kClosedPort,
@@ -125,6 +127,8 @@ TEST(PgConnectionFaults, EveryFaultEndsByTheDeadlineAndTheConnectionRecovers) {
          "did not answer within 5 s", 9},
         {"backend frozen during a statement", Fault::kBackendFrozen, "connect_timeout=0", 1,
          "did not answer within 1 s", 5},
+        {"server shut down between two statements", Fault::kServerStopped, "", 10,
+         "cannot be reached: connection refused", 5},
         {"listener that accepts and never answers", Fault::kSilentListener, "connect_timeout=0", 1,
          "did not answer within 1 s", 5},
         {"listener that never accepts", Fault::kDeafListener, "connect_timeout=0", 1,
@@ -133,8 +137,6 @@ TEST(PgConnectionFaults, EveryFaultEndsByTheDeadlineAndTheConnectionRecovers) {
     };
     testsupport::ThrowawayServer server(QDir::temp().filePath(QStringLiteral("pg")));
     ASSERT_TRUE(server.Started()) << server.Error().toStdString();
-    const pid_t serverPid = static_cast<pid_t>(server.Pid());
-    ASSERT_GT(serverPid, 0) << server.Error().toStdString();
 
     for (const Timeline& timeline : timelines) {
         SCOPED_TRACE(timeline.name);
@@ -158,13 +160,18 @@ TEST(PgConnectionFaults, EveryFaultEndsByTheDeadlineAndTheConnectionRecovers) {
 
         pid_t frozen = 0;
         if (timeline.fault == Fault::kServerFrozen) {
-            frozen = serverPid;
+            frozen = static_cast<pid_t>(server.Pid()); // a restart gives it a new one
+            ASSERT_GT(frozen, 0) << server.Error().toStdString();
         } else if (timeline.fault == Fault::kBackendFrozen) {
             frozen = static_cast<pid_t>(Value(*connection, "SELECT pg_backend_pid()").toInt());
             ASSERT_GT(frozen, 0);
         }
         if (frozen) {
             ASSERT_EQ(::kill(frozen, SIGSTOP), 0);
+        }
+        if (timeline.fault == Fault::kServerStopped) {
+            ASSERT_TRUE(connection->Connect(Seconds(10)));
+            ASSERT_TRUE(server.Halt()) << server.Error().toStdString();
         }
         QElapsedTimer timer;
         timer.start();
@@ -173,6 +180,9 @@ TEST(PgConnectionFaults, EveryFaultEndsByTheDeadlineAndTheConnectionRecovers) {
         const qint64 elapsed = timer.elapsed();
         if (frozen) {
             ::kill(frozen, SIGCONT);
+        }
+        if (timeline.fault == Fault::kServerStopped) {
+            ASSERT_TRUE(server.Resume()) << server.Error().toStdString();
         }
 
         ASSERT_FALSE(result);
