@@ -1,29 +1,11 @@
 #include "tests/support/line_db_server.h"
 
+#include "ledger/pg_connection.h"
+
 #include <QDir>
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <atomic>
-
-#include <libpq-fe.h>
 
 namespace testsupport {
-
-namespace {
-
-std::atomic<int> connectionCounter{0};
-
-// Keeps the failure of `statement` in `error`.
-bool Check(const QSqlQuery& query, bool ok, const QString& statement, QString& error) {
-    if (!ok) {
-        error = statement + u": " + query.lastError().text();
-    }
-    return ok;
-}
-
-} // namespace
 
 QString PgThrowawayScript() {
     return QStringLiteral(TESSARO_SOURCE_DIR "/scripts/pg-throwaway");
@@ -69,79 +51,57 @@ bool ThrowawayServer::Command(const QString& command) {
 
 namespace {
 
-// Hands a libpq connection string (either form) to a QPSQL connection: the driver takes host,
-// port, user, password and database by name and every other keyword as a connect option.
-bool Configure(QSqlDatabase& database, const QString& connectionString, QString& error) {
-    char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &message);
-    if (options == nullptr) {
-        error = message != nullptr ? QString::fromUtf8(message).trimmed()
-                                   : QStringLiteral("cannot parse the connection string");
-        PQfreemem(message);
-        return false;
-    }
-    QStringList rest;
-    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
-        if (option->val == nullptr) {
-            continue;
-        }
-        const QByteArray keyword(option->keyword);
-        const QString value = QString::fromUtf8(option->val);
-        if (keyword == "host") {
-            database.setHostName(value);
-        } else if (keyword == "port") {
-            database.setPort(value.toInt());
-        } else if (keyword == "user") {
-            database.setUserName(value);
-        } else if (keyword == "password") {
-            database.setPassword(value);
-        } else if (keyword == "dbname") {
-            database.setDatabaseName(value);
-        } else {
-            QString quoted = value;
-            quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-            rest.push_back(QStringLiteral("%1='%2'").arg(QString::fromUtf8(keyword), quoted));
-        }
-    }
-    PQconninfoFree(options);
-    database.setConnectOptions(rest.join(u';'));
-    return true;
-}
+constexpr std::chrono::seconds kStatementWait{30};
 
 } // namespace
 
-LineConnection::LineConnection(const QString& connectionString)
-    : name_(QStringLiteral("line-connection-%1").arg(connectionCounter.fetch_add(1))) {
-    database_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-    configured_ = Configure(database_, connectionString, error_);
+LineConnection::LineConnection(const QString& connectionString) {
+    Expected<std::unique_ptr<PgConnection>> made = PgConnection::Make(connectionString);
+    if (made) {
+        connection_ = std::move(*made);
+    } else {
+        error_ = made.Error().text;
+    }
 }
 
-LineConnection::~LineConnection() {
-    database_.close();
-    database_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
-}
+LineConnection::~LineConnection() = default;
 
 bool LineConnection::Open() {
-    if (!configured_) {
+    if (connection_ == nullptr) {
         return false;
     }
-    if (database_.open()) {
-        return true;
+    const Expected<void> connected = connection_->Connect(QDeadlineTimer(kStatementWait));
+    if (!connected) {
+        error_ = connected.Error().text;
     }
-    error_ = database_.lastError().text();
-    return false;
+    return connected.HasValue();
 }
 
 bool LineConnection::Exec(const QString& statement) {
-    QSqlQuery query(database_);
-    return Check(query, query.exec(statement), statement, error_);
+    if (connection_ == nullptr) {
+        return false;
+    }
+    const Expected<void> done = connection_->ExecScript(statement, QDeadlineTimer(kStatementWait));
+    if (!done) {
+        error_ = done.Error().text + QStringLiteral(" (") + statement + u')';
+    }
+    return done.HasValue();
 }
 
 QVariant LineConnection::Value(const QString& statement) {
-    QSqlQuery query(database_);
-    return Check(query, query.exec(statement) && query.next(), statement, error_) ? query.value(0)
-                                                                                  : QVariant();
+    if (connection_ == nullptr) {
+        return {};
+    }
+    const Expected<PgResult> result =
+        connection_->Exec({statement, {}, {}}, QDeadlineTimer(kStatementWait));
+    if (!result) {
+        error_ = result.Error().text + QStringLiteral(" (") + statement + u')';
+        return {};
+    }
+    if (result->Rows() == 0 || result->IsNull(0, 0)) {
+        return {};
+    }
+    return result->Text(0, 0);
 }
 
 } // namespace testsupport

@@ -1,11 +1,14 @@
-// A throwaway PostgreSQL server (scripts/pg-throwaway) and QPSQL connections to it, for tests
+// A throwaway PostgreSQL server (scripts/pg-throwaway) and connections to it, for tests
 // and benchmarks alike (no test framework here: failures come back as text).
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <memory>
+
+class PgConnection;
 
 namespace testsupport {
 
@@ -42,9 +45,8 @@ private:
     bool started_ = false;
 };
 
-// One QPSQL connection under a name of its own, configured from a connection string, closed
-// and removed with its scope. It belongs to the thread that made it; queries made on it must
-// end before it does.
+// One connection to the line database for a test's own looks and changes, made from a
+// connection string (either form). Statements wait at most 30 s.
 class LineConnection {
 public:
     explicit LineConnection(const QString& connectionString);
@@ -53,20 +55,18 @@ public:
     LineConnection& operator=(const LineConnection&) = delete;
 
     bool Open();
-    QSqlDatabase& Database() { return database_; }
     // Why the connection string was refused, or the last open or statement failed.
     const QString& Error() const { return error_; }
 
-    // Runs one statement.
+    // Runs statements without parameters (several, separated by semicolons).
     bool Exec(const QString& statement);
-    // The first column of the first row of `statement`'s result; null on failure.
+    // The first column of the first row of `statement`'s result as text; null on failure or
+    // without rows.
     QVariant Value(const QString& statement);
 
 private:
-    QString name_;
-    QSqlDatabase database_;
+    std::unique_ptr<PgConnection> connection_;
     QString error_;
-    bool configured_ = false;
 };
 
 } // namespace testsupport
