@@ -273,7 +273,7 @@ public:
         }
     }
 
-    Expected<SerialTaken> TryHandOut(const LineHandOut& request, bool tried) {
+    Expected<SerialTaken> TryHandOut(const LineHandOut& request) {
         if (Expected<void> ready = Ready(); !ready) {
             return ready.Error();
         }
@@ -282,27 +282,6 @@ public:
         if (Expected<void> counter = EnsureCounter(node, scheme); !counter) {
             known_.remove(scheme);
             return counter.Error();
-        }
-        if (tried) {
-            // The answer to an earlier try may have been lost after its commit: the number is
-            // found by the attempt's id.
-            Expected<PgResult> earlier = pg_->Exec(
-                {QStringLiteral("SELECT serial, serial_index FROM attempts WHERE attempt_id = $1"),
-                 {request.attemptId},
-                 QByteArrayLiteral("earlier_hand_out")},
-                Deadline());
-            if (!earlier) {
-                return earlier.Error();
-            }
-            if (earlier->Rows() > 0) {
-                SerialTaken taken;
-                taken.serial = earlier->Text(0, 0);
-                taken.value = taken.serial.mid(node.serialAlpha.size());
-                if (!earlier->IsNull(0, 1)) {
-                    taken.index = earlier->Int(0, 1);
-                }
-                return taken;
-            }
         }
         const bool hex = node.serialType == kSerialSchemeHex;
         // The oldest number given back first (one another bench is taking is passed over),
@@ -366,8 +345,35 @@ public:
              {QStringLiteral("COMMIT"), {}, {}}},
             Deadline());
         if (!recorded) {
+            const bool known = pg_->LastSqlState() == "23505";
             Rollback(); // the index is never used: the search for lost numbers finds it
+            if (known) {
+                // The attempt has its row already: an earlier try committed and its answer
+                // was lost. It keeps the number it got then.
+                return EarlierHandOut(request);
+            }
             return recorded.Error();
+        }
+        return taken;
+    }
+
+    Expected<SerialTaken> EarlierHandOut(const LineHandOut& request) {
+        Expected<PgResult> earlier = pg_->Exec(
+            {QStringLiteral("SELECT serial, serial_index FROM attempts WHERE attempt_id = $1"),
+             {request.attemptId},
+             QByteArrayLiteral("earlier_hand_out")},
+            Deadline());
+        if (!earlier) {
+            return earlier.Error();
+        }
+        if (earlier->Rows() == 0) {
+            return Problem::Failed(QStringLiteral("the attempt's row is gone"));
+        }
+        SerialTaken taken;
+        taken.serial = earlier->Text(0, 0);
+        taken.value = taken.serial.mid(request.node.serialAlpha.size());
+        if (!earlier->IsNull(0, 1)) {
+            taken.index = earlier->Int(0, 1);
         }
         return taken;
     }
@@ -721,13 +727,6 @@ public:
         std::function<void(SerialTaken)> done;
         bool tried = false;
     };
-
-    Expected<SerialTaken> TryHandOut(const LineHandOut& request) {
-        const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
-            return w.request.attemptId == request.attemptId;
-        });
-        return TryHandOut(request, it != waiting_.end() && it->tried);
-    }
 
     std::deque<Waiting> waiting_;
 

@@ -983,6 +983,15 @@ bool SerialLedger::WaitForRecord(std::chrono::milliseconds timeout) {
         recordWritesOut_ > 0) {
         return false;
     }
+    if (LineMode()) {
+        // Rows of this run reach the line before the tool goes, unless the line does not
+        // answer: then they wait in the bench's record for the next start.
+        ForwardRows();
+        wait([this] {
+            return state_.lineSilentSince.has_value() ||
+                   (!forwarding_ && state_.rowsWaitingForLine == 0);
+        });
+    }
     RefreshCounters();
     return wait([this] { return !countersAsked_; });
 }

@@ -1,9 +1,11 @@
-// The line's counter store on its own, against a database of the test's own: one counter per
+// The line's counters on their own, against a database of the test's own: one counter per
 // scheme definition, started from the first bench's topology, numbers given back used first,
-// the maximum's end, and the topology file mirroring the line after a run.
-#include "ledger/line_counter_store.h"
-#include "ledger/production_record.h"
+// the maximum's end, a hand-out whose answer was lost found again by its attempt, the topology
+// file mirroring the line after a run, and a database that cannot be reached.
+#include "ledger/line_link.h"
+#include "ledger/pg_connection.h"
 #include "tests/support/line_db.h"
+#include "tests/support/sim_bench.h"
 #include "tests/support/topology_file.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,79 +35,116 @@ TcfItem SchemeNode(const QString& topology, const QString& current,
     return node;
 }
 
-// Takes a number as a bench does, its attempt recorded as reserved in the same statement.
-SerialTaken Take(LineCounterStore& store, TcfItem& node) {
-    RecordRow reservation;
-    reservation.bench = u"bench"_s;
-    reservation.attempt.position = node.topology;
-    reservation.scheme = SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax,
-                                         node.serialIncrement, false);
-    reservation.serialState = QString::fromLatin1(serialstate::kReserved);
-    reservation.outcome = QString::fromLatin1(outcome::kReserved);
-    return store.Take(node, reservation);
-}
+// A bench's side of the line, used on the test's own thread.
+class Bench {
+public:
+    Bench(const QString& uri, const QString& name) : name_(name) {
+        EnsureCoreApplication();
+        Expected<std::unique_ptr<PgConnection>> connection = PgConnection::Make(uri);
+        EXPECT_TRUE(connection) << connection.Error().text.toStdString();
+        if (connection) {
+            link_ = std::make_unique<LineLink>(std::shared_ptr<PgConnection>(std::move(*connection)),
+                                               name, std::chrono::seconds(5), nullptr);
+        }
+    }
 
-std::unique_ptr<LineCounterStore> Store(const QString& uri, const QString& bench,
-                                        const QString& tcf = QString()) {
-    QString problem;
-    std::unique_ptr<SqlConnection> connection = SqlConnection::ForLine(uri, &problem);
-    EXPECT_NE(connection, nullptr) << problem.toStdString();
-    return connection == nullptr
-               ? nullptr
-               : std::make_unique<LineCounterStore>(std::move(connection), bench, tcf);
-}
+    // Takes a number as a bench does, its attempt recorded reserved in the same transaction.
+    SerialTaken Take(const TcfItem& node, const QString& attemptId = QString()) {
+        LineHandOut request;
+        request.attemptId =
+            attemptId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : attemptId;
+        request.node = node;
+        request.reservation.attemptId = request.attemptId;
+        request.reservation.bench = name_;
+        request.reservation.attempt.position = node.topology;
+        request.reservation.scheme = SerialSchemeKey(node);
+        request.reservation.serialState = QString::fromLatin1(serialstate::kReserved);
+        request.reservation.outcome = QString::fromLatin1(outcome::kReserved);
+        std::optional<SerialTaken> taken;
+        link_->HandOut(request, [&taken](SerialTaken t) { taken = t; });
+        EXPECT_TRUE(PumpUntil([&] { return taken.has_value(); }, 20000));
+        last_ = request.reservation;
+        last_.serial = taken ? taken->serial : QString();
+        last_.serialIndex = taken ? taken->index : std::nullopt;
+        return taken.value_or(SerialTaken::NotStored(u"no answer"_s));
+    }
+
+    // The last attempt ended before its number reached a board: its row goes to the line as
+    // given back, which puts the number into the scheme's pool.
+    void GiveBackLast() {
+        RecordRow row = last_;
+        row.serialState = QString::fromLatin1(serialstate::kGivenBack);
+        row.outcome = QString::fromLatin1(outcome::kNotPrepared);
+        std::optional<bool> sent;
+        link_->Forward({{row, 2}}, [&sent](auto result) { sent = result.HasValue(); });
+        EXPECT_TRUE(sent.value_or(false));
+    }
+
+    LineLink& Link() { return *link_; }
+
+private:
+    QString name_;
+    std::unique_ptr<LineLink> link_;
+    RecordRow last_;
+};
 
 TEST(LineCounterTest, BenchesDrawFromOneCounterAndGivenBackNumbersComeFirst) {
     ScratchDatabase db(LineDatabaseUri());
     ASSERT_TRUE(db.Created());
-    auto first = Store(db.Uri(), u"bench-1"_s);
-    auto second = Store(db.Uri(), u"bench-2"_s);
-    ASSERT_TRUE(first && second);
+    Bench first(db.Uri(), u"bench-1"_s);
+    Bench second(db.Uri(), u"bench-2"_s);
 
     // The first bench starts the counter where its topology stands; the second bench's own
     // value does not matter any more.
-    TcfItem a = SchemeNode(u"1-1-1"_s, u"0003"_s);
-    TcfItem b = SchemeNode(u"1-2-1"_s, u"0001"_s);
-    const SerialTaken t1 = Take(*first, a);
+    const TcfItem a = SchemeNode(u"1-1-1"_s, u"0003"_s);
+    const TcfItem b = SchemeNode(u"1-2-1"_s, u"0001"_s);
+    const SerialTaken t1 = first.Take(a);
     ASSERT_EQ(t1.code, SERIAL_OK) << t1.problem.toStdString();
     EXPECT_EQ(t1.serial, u"KZ0003"_s);
-    EXPECT_EQ(a.serialCurrent, u"0004"_s);
-    const SerialTaken t2 = Take(*second, b);
-    EXPECT_EQ(t2.serial, u"KZ0004"_s);
-    EXPECT_EQ(b.serialCurrent, u"0005"_s);
+    EXPECT_EQ(t1.valueAfter, u"0004"_s);
+    EXPECT_EQ(second.Take(b).serial, u"KZ0004"_s);
 
-    // A failed board's number goes to the next attempt on any bench, before the counter moves.
-    QString problem;
-    EXPECT_EQ(first->GiveBack(a, t1, &problem), GiveBackResult::kGivenBack);
-    EXPECT_EQ(Take(*second, b).serial, u"KZ0003"_s);
-    EXPECT_EQ(Take(*first, a).serial, u"KZ0005"_s);
+    // A number given back goes to the next attempt on any bench, before the counter moves;
+    // sending the same row again gives nothing back twice.
+    first.GiveBackLast();
+    first.GiveBackLast();
+    EXPECT_EQ(second.Take(b).serial, u"KZ0003"_s);
+    EXPECT_EQ(first.Take(a).serial, u"KZ0005"_s);
 
     // A scheme with another definition is another counter.
-    TcfItem other = SchemeNode(u"1-1-2"_s, u"0001"_s, u"0099"_s);
-    EXPECT_EQ(Take(*first, other).serial, u"KZ0001"_s);
-    const auto schemes = first->LineSchemes(&problem);
-    ASSERT_TRUE(schemes.has_value()) << problem.toStdString();
-    EXPECT_EQ(schemes->size(), 2U);
+    EXPECT_EQ(first.Take(SchemeNode(u"1-1-2"_s, u"0001"_s, u"0099"_s)).serial, u"KZ0001"_s);
 }
 
 TEST(LineCounterTest, TheMaximumIsHandedOutOnceThenTheSchemeIsDone) {
     ScratchDatabase db(LineDatabaseUri());
     ASSERT_TRUE(db.Created());
-    auto store = Store(db.Uri(), u"bench-1"_s);
-    ASSERT_TRUE(store);
-    TcfItem node = SchemeNode(u"1-1-1"_s, u"0008"_s);
-    EXPECT_EQ(Take(*store, node).serial, u"KZ0008"_s);
-    EXPECT_EQ(Take(*store, node).serial, u"KZ0009"_s);
-    const SerialTaken done = Take(*store, node);
-    EXPECT_EQ(done.code, SERIAL_MAX_REACHED);
-    EXPECT_EQ(node.serialCurrent, u"DONE"_s);
+    Bench bench(db.Uri(), u"bench-1"_s);
+    const TcfItem node = SchemeNode(u"1-1-1"_s, u"0008"_s);
+    EXPECT_EQ(bench.Take(node).serial, u"KZ0008"_s);
+    EXPECT_EQ(bench.Take(node).serial, u"KZ0009"_s);
     // A number given back still goes out after the counter is done.
-    SerialTaken nine;
-    nine.value = u"0009"_s;
-    QString problem;
-    ASSERT_EQ(store->GiveBack(node, nine, &problem), GiveBackResult::kGivenBack);
-    EXPECT_EQ(Take(*store, node).serial, u"KZ0009"_s);
-    EXPECT_EQ(Take(*store, node).code, SERIAL_MAX_REACHED);
+    bench.GiveBackLast();
+    EXPECT_EQ(bench.Take(node).serial, u"KZ0009"_s);
+    const SerialTaken done = bench.Take(node);
+    EXPECT_EQ(done.code, SERIAL_MAX_REACHED);
+    EXPECT_EQ(done.value, u"DONE"_s);
+}
+
+TEST(LineCounterTest, AHandOutWhoseAnswerWasLostIsFoundByItsAttempt) {
+    ScratchDatabase db(LineDatabaseUri());
+    ASSERT_TRUE(db.Created());
+    Bench bench(db.Uri(), u"bench-1"_s);
+    const TcfItem node = SchemeNode(u"1-1-1"_s, u"0001"_s);
+    ASSERT_EQ(bench.Take(node, u"attempt-1"_s).serial, u"KZ0001"_s);
+    // The same attempt asks again (its first answer never arrived): it gets its own number,
+    // not a second one.
+    EXPECT_EQ(bench.Take(node, u"attempt-1"_s).serial, u"KZ0001"_s);
+    EXPECT_EQ(bench.Take(node).serial, u"KZ0003"_s) << "the index drawn meanwhile is skipped";
+    LineConnection line(db.Uri());
+    ASSERT_TRUE(line.Open()) << line.Error().toStdString();
+    EXPECT_EQ(line.Value(u"SELECT count(*) FROM attempts WHERE attempt_id = 'attempt-1'"_s)
+                  .toInt(),
+              1);
 }
 
 TEST(LineCounterTest, TheTopologyFileMirrorsTheLineAfterARun) {
@@ -114,34 +154,55 @@ TEST(LineCounterTest, TheTopologyFileMirrorsTheLineAfterARun) {
                            .Scheme(false, u"KZ"_s, u"0001"_s, u"0009"_s, u"0001"_s);
     const QString tcf = QDir::current().absoluteFilePath(u"line.tcf"_s);
     ASSERT_TRUE(WriteTopologyFile(tcf, {hub}));
-    CTCFData& store = CTCFData::Instance();
-    store.ClearTopology();
-    ASSERT_TRUE(store.LoadTopology(tcf));
 
-    auto elsewhere = Store(db.Uri(), u"bench-2"_s);
-    TcfItem theirs = SchemeNode(u"1-1-1"_s, u"0001"_s);
+    Bench elsewhere(db.Uri(), u"bench-2"_s);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(Take(*elsewhere, theirs).code, SERIAL_OK);
+        ASSERT_EQ(elsewhere.Take(SchemeNode(u"1-1-1"_s, u"0001"_s)).code, SERIAL_OK);
     }
-    auto mine = Store(db.Uri(), u"bench-1"_s, tcf);
-    QString problem;
-    ASSERT_TRUE(mine->WriteBack(&problem)) << problem.toStdString();
+    Bench mine(db.Uri(), u"bench-1"_s);
+    std::optional<Expected<std::vector<TcfItem>>> mirrored;
+    mine.Link().MirrorCounters({SchemeNode(u"1-1-1"_s, u"0001"_s)}, tcf,
+                               [&mirrored](auto result) { mirrored.emplace(result); });
+    ASSERT_TRUE(mirrored.has_value());
+    ASSERT_TRUE(*mirrored) << mirrored->Error().text.toStdString();
+    EXPECT_EQ((**mirrored)[0].serialCurrent, u"0005"_s);
     EXPECT_EQ(ReadTopologyValue(tcf, u"1-1-1"_s, u"SERCURRENT"_s), u"0005"_s);
 }
 
-TEST(LineCounterTest, AnUnreachableDatabaseIsNamedWithTheReason) {
-    const QString uri = u"postgresql://tessaro@127.0.0.1:1/nowhere?connect_timeout=2"_s;
-    auto store = Store(uri, u"bench-1"_s);
-    ASSERT_TRUE(store);
-    QString problem;
-    EXPECT_FALSE(store->Reachable(&problem));
-    EXPECT_FALSE(problem.isEmpty());
-    TcfItem node = SchemeNode(u"1-1-1"_s, u"0001"_s);
-    const SerialTaken taken = Take(*store, node);
-    EXPECT_EQ(taken.code, SerialTaken::kNotStored);
-    EXPECT_TRUE(taken.problem.startsWith(u"line database tessaro@127.0.0.1:1/nowhere: "_s))
-        << taken.problem.toStdString();
-    EXPECT_EQ(node.serialCurrent, u"0001"_s);
+TEST(LineCounterTest, AnUnreachableDatabaseIsNamedWithTheReasonAndTheHandOutWaits) {
+    EnsureCoreApplication();
+    Expected<std::unique_ptr<PgConnection>> connection =
+        PgConnection::Make(u"postgresql://tessaro@127.0.0.1:1/nowhere?connect_timeout=2"_s);
+    ASSERT_TRUE(connection);
+    std::optional<QDateTime> silentSince;
+    QString why;
+    LineLink link(std::shared_ptr<PgConnection>(std::move(*connection)), u"bench-1"_s,
+                  std::chrono::seconds(2),
+                  [&](std::optional<QDateTime> since, const QString& problem) {
+                      silentSince = since;
+                      why = problem;
+                  });
+    std::optional<Expected<void>> checked;
+    link.CheckBeforeStart({}, QString(), [&checked](Expected<void> r) { checked.emplace(r); });
+    ASSERT_TRUE(checked.has_value());
+    ASSERT_FALSE(*checked);
+    EXPECT_TRUE(checked->Error().text.startsWith(
+        u"Cannot reach the line database tessaro@127.0.0.1:1/nowhere: "_s))
+        << checked->Error().text.toStdString();
+
+    // A hand-out waits while the line does not answer; dropped, it gets nothing and costs
+    // nothing.
+    std::optional<SerialTaken> taken;
+    LineHandOut request;
+    request.attemptId = u"waiting"_s;
+    request.node = SchemeNode(u"1-1-1"_s, u"0001"_s);
+    link.HandOut(request, [&taken](SerialTaken t) { taken = t; });
+    EXPECT_FALSE(taken.has_value());
+    EXPECT_TRUE(silentSince.has_value());
+    EXPECT_FALSE(why.isEmpty());
+    link.Drop(u"waiting"_s);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->code, SerialTaken::kNotStored);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ SimBenchJson& SimBenchJson::AddSwapped(const SimBoard& first, const BoardSwaps& 
         SimBoard next = first;
         next.board = first.board + k;
         if (swaps.failing && swaps.failing(k)) {
-            next.fault = QStringLiteral("program");
+            next.fault = QString::fromLatin1(swaps.fault);
         }
         RemoveAt(k * swaps.everyMs - swaps.leaveEarlyMs, board);
         ArriveAt(k * swaps.everyMs - swaps.arriveEarlyMs, next);

@@ -57,7 +57,8 @@ struct BoardSwaps {
     int everyMs = 300;
     int leaveEarlyMs = 0;
     int arriveEarlyMs = 0;
-    std::function<bool(int)> failing = nullptr; // board k cannot be written ("program"); null: none
+    std::function<bool(int)> failing = nullptr; // board k fails with `fault`; null: none
+    const char* fault = "program";              // the failing boards' fault
 };
 
 class SimBenchJson {

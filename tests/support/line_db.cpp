@@ -1,6 +1,13 @@
 #include "tests/support/line_db.h"
 
+#include "ledger/serial_ledger.h"
+#include "tests/support/sim_bench.h"
+#include "topology/tcf_data.h"
+
+#include <QDir>
 #include <QUuid>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +47,46 @@ ScratchDatabase::~ScratchDatabase() {
         !admin.Exec(u"DROP DATABASE " + name_ + QStringLiteral(" WITH (FORCE)"))) {
         ADD_FAILURE() << admin.Error().toStdString();
     }
+}
+
+namespace {
+
+// Reads through the tool's own ledger, opened on the line with a record file of its own.
+template <typename T, typename Read> T ReadLine(const QString& uri, Read read) {
+    EnsureCoreApplication();
+    SerialLedger ledger(CTCFData::Instance());
+    LedgerSettings settings;
+    settings.recordFile =
+        QDir::current().absoluteFilePath(u"line-reader-" + QUuid::createUuid().toString(QUuid::Id128) + u".sqlite");
+    settings.bench = QStringLiteral("test");
+    settings.lineConnection = uri;
+    ledger.Open(settings);
+    std::optional<Expected<T>> answer;
+    read(ledger, [&answer](Expected<T> result) { answer.emplace(std::move(result)); });
+    if (!PumpUntil([&answer] { return answer.has_value(); }, 60000)) {
+        ADD_FAILURE() << "the line database did not answer";
+        return {};
+    }
+    if (!*answer) {
+        ADD_FAILURE() << answer->Error().text.toStdString();
+        return {};
+    }
+    return **answer;
+}
+
+} // namespace
+
+std::vector<RecordRow> LineRows(const QString& uri) {
+    const QDate today = QDate::currentDate();
+    const RecordRange range = LocalDays(today.addDays(-1), today.addDays(1), QString());
+    return ReadLine<std::vector<RecordRow>>(uri, [&range](SerialLedger& ledger, auto done) {
+        ledger.ReadRows(range, done);
+    });
+}
+
+std::vector<SchemeAccount> LineAccounting(const QString& uri) {
+    return ReadLine<std::vector<SchemeAccount>>(
+        uri, [](SerialLedger& ledger, auto done) { ledger.ReadAccounting(done); });
 }
 
 } // namespace testsupport

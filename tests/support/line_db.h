@@ -4,9 +4,13 @@
 // freeze the server) are in line_db_server.h.
 #pragma once
 
+#include "ledger/record_row.h"
+#include "ledger/serial_accounting.h"
 #include "tests/support/line_db_server.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -33,5 +37,11 @@ private:
     QString name_;
     bool created_ = false;
 };
+
+// Every row the line database at `uri` has of yesterday to tomorrow, read as the tool reads
+// it; the test fails when they cannot be read.
+std::vector<RecordRow> LineRows(const QString& uri);
+// The line's accounting of every scheme's numbers, as `record --check` makes it.
+std::vector<SchemeAccount> LineAccounting(const QString& uri);
 
 } // namespace testsupport

@@ -33,6 +33,8 @@ public:
     // Stops the server and keeps its cluster; Resume starts it again on the same port.
     bool Halt() { return Command(QStringLiteral("halt")); }
     bool Resume() { return Command(QStringLiteral("resume")); }
+    // Stops the server as a crash would (no checkpoint: its sequences jump when it resumes).
+    bool Crash() { return Command(QStringLiteral("crash")); }
     // The server's main process; 0 when it is not running.
     qint64 Pid();
 
