@@ -17,6 +17,10 @@ inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
 inline constexpr const char* kProductionRecordKey = "ProductionRecord";
 inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr const char* kLineDatabaseKey = "LineDatabase";
+// The window's own choices: whether the execution page shows the board view, and whether an
+// alarm sounds.
+inline constexpr const char* kBoardViewKey = "BoardView";
+inline constexpr const char* kAlarmSoundKey = "AlarmSound";
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);
@@ -26,6 +30,10 @@ inline constexpr const char* kLineDatabaseKey = "LineDatabase";
 // A text setting, trimmed; empty when it is not set.
 QString ReadText(const char* key);
 bool WriteText(const char* key, const QString& value);
+
+// A yes/no setting; `fallback` when it is not set (or not a yes/no value).
+bool ReadFlag(const char* key, bool fallback);
+bool WriteFlag(const char* key, bool value);
 
 // The window's geometry as the window saved it; empty when there is none.
 QByteArray ReadWindowGeometry();

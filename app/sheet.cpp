@@ -10,6 +10,7 @@
 #include "ledger/line_mode.h"
 #include "ledger/record_location.h"
 #include "log/logger.h"
+#include "pages/board_view_model.h"
 #include "topology/tcf_data.h"
 
 #include <QFileInfo>
@@ -43,6 +44,8 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
         *receiver_, [this](const MessageRequest& request) { Ask(request); });
     windowregistry::Register(QString::fromLatin1(windowregistry::kMainWindowCaption),
                              receiver_.get());
+    boards_ = std::make_unique<BoardViewModel>();
+    boards_->Follow(treeControl, CTCFData::Instance());
 }
 
 CSheet::~CSheet() {
@@ -127,9 +130,9 @@ void CSheet::OpenProductionRecord() {
                                                    : ProductionRecord::OpenLine(line, &problem);
     if (record == nullptr) {
         // Programming goes on unrecorded (in line mode START refuses); the operator is told.
-        const QString text = QString::fromLatin1(kRecordUnavailable)
-                                 .arg(line.isEmpty() ? place : QStringLiteral("line database"),
-                                      problem);
+        const QString text =
+            QString::fromLatin1(kRecordUnavailable)
+                .arg(line.isEmpty() ? place : QStringLiteral("line database"), problem);
         log.LogText(2, text.toStdString());
         AddStatus(text);
         return;
@@ -140,8 +143,8 @@ void CSheet::OpenProductionRecord() {
     ledger_.SetRecord(std::move(record), bench);
     UpdateStatusBar();
     if (!line.isEmpty() && !ledger_.Record()->Reachable(&problem)) {
-        const QString text = QString::fromLatin1(kRecordUnavailable)
-                                 .arg(ledger_.Record()->Describe(), problem);
+        const QString text =
+            QString::fromLatin1(kRecordUnavailable).arg(ledger_.Record()->Describe(), problem);
         log.LogText(2, text.toStdString());
         AddStatus(text);
         return; // START tries again

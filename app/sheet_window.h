@@ -3,6 +3,7 @@
 // itself: it asks through this interface and carries on with the answer.
 #pragma once
 
+#include "app/ledger_health.h"
 #include "ledger/production_counters.h"
 
 #include <QString>
@@ -11,8 +12,8 @@
 #include <optional>
 
 enum class MessageIcon { None, Information, Exclamation, Question, Warning };
-enum class MessageButtons { Ok, OkCancel, YesNo };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageButtons { Ok, OkCancel, YesNo, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct MessageRequest {
     QString text;
@@ -32,6 +33,8 @@ struct MessageRequest {
             return MessageAnswer::Ok;
         case MessageButtons::YesNo:
             return MessageAnswer::Yes;
+        case MessageButtons::SaveDiscardCancel:
+            return MessageAnswer::Save;
         case MessageButtons::Ok:
             break;
         }
@@ -85,4 +88,7 @@ public:
     // This run's and today's production counters, as they change; nothing when no production
     // record can be read. A window without a counters panel ignores them.
     virtual void ShowCounters(const std::optional<ProductionCounters>& counters) { (void)counters; }
+    // The state of the production record and the line database, whenever it changes. A window
+    // that cannot show it ignores it.
+    virtual void ShowLedgerHealth(const LedgerHealth& health) { (void)health; }
 };
