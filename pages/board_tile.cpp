@@ -71,6 +71,17 @@ QString ResultLine(const BoardTile& tile) {
     return line;
 }
 
+QStringList ResultLines(const BoardTile& tile) {
+    if (!tile.last) {
+        return {QString::fromLatin1(boardtile::kNoResultLine), QString()};
+    }
+    const QString time = tile.last->time.toString(QStringLiteral("HH:mm:ss"));
+    return {HubStatusText(tile.last->status),
+            tile.last->serial.isEmpty()
+                ? QString::fromLatin1(boardtile::kResultWhen).arg(time)
+                : QString::fromUtf8(boardtile::kResultWhenSerial).arg(time, tile.last->serial)};
+}
+
 QString CountsLine(const BoardTile& tile) {
     return QString::fromUtf8(boardtile::kCountsLine).arg(tile.passed).arg(tile.failed);
 }

@@ -53,6 +53,8 @@ inline constexpr const char* kBoardLine = "board %1";
 inline constexpr const char* kNoResultLine = "no result yet";
 inline constexpr const char* kResultLine = "%1 at %2";
 inline constexpr const char* kResultSerial = ", serial %1";
+inline constexpr const char* kResultWhen = "at %1";
+inline constexpr const char* kResultWhenSerial = "at %1 \u00b7 serial %2";
 inline constexpr const char* kCountsLine = "passed %1 \u00b7 failed %2";
 inline constexpr const char* kAlarmLine = "%1 %2: %3";
 inline constexpr const char* kAlarmResult = "%1: %2 at %3";
@@ -74,6 +76,9 @@ BoardTileLook LookOfTile(const BoardTile& tile);
 QString BoardLine(const BoardTile& tile);
 // "Programmed and Verified Successfully at 10:42:13, serial KDX0005", or "no result yet".
 QString ResultLine(const BoardTile& tile);
+// The same in two shorter lines, as a tile shows it: "Programmed and Verified Successfully" and
+// "at 10:42:13 · serial KDX0005" (or "no result yet" and nothing).
+QStringList ResultLines(const BoardTile& tile);
 // "passed 3 · failed 1".
 QString CountsLine(const BoardTile& tile);
 // Everything the tile says, in one line, for a screen reader.

@@ -44,8 +44,13 @@ QStringList BoardTileWidget::Lines() const {
     if (!tile_.label.isEmpty()) {
         title += QStringLiteral("   ") + tile_.label;
     }
-    return {title, look_.marker + QLatin1Char(' ') + look_.word, BoardLine(tile_),
-            ResultLine(tile_), CountsLine(tile_)};
+    const QStringList result = ResultLines(tile_);
+    return {title,
+            look_.marker + QLatin1Char(' ') + look_.word,
+            BoardLine(tile_),
+            result[0],
+            result[1],
+            CountsLine(tile_)};
 }
 
 QFont BoardTileWidget::TitleFont() const {
@@ -59,7 +64,7 @@ QFont BoardTileWidget::StateFont() const {
 QSize BoardTileWidget::sizeHint() const {
     const QFontMetrics normal(font());
     const int height = QFontMetrics(TitleFont()).height() + QFontMetrics(StateFont()).height() +
-                       3 * normal.height() + 2 * kPadding + 2 * kAlarmFrame;
+                       4 * normal.height() + 2 * kPadding + 2 * kAlarmFrame;
     return {kBand + 2 * kPadding + kTextColumns * normal.averageCharWidth(), height};
 }
 

@@ -3,6 +3,7 @@
 PageScroller::PageScroller(QWidget* page, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus); // the page's controls take the focus, not the frame around
     setWidget(page);
 }
 

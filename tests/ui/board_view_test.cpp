@@ -95,23 +95,22 @@ TEST(BoardView, TilesShowEachPositionsBoardResultSerialAndCountsAfterARun) {
     BoardTileWidget* tile = Boards(bench).TileAt(u"1-1-2"_s);
     ASSERT_NE(tile, nullptr);
     const QStringList lines = tile->Lines();
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], u"1-1-2   Fennel"_s);
     EXPECT_EQ(lines[1], u"\u2714 passed"_s);
     EXPECT_TRUE(lines[2].startsWith(u"board Fennel \u2026"_s)) << lines[2].toStdString();
-    EXPECT_TRUE(
-        QRegularExpression(
-            u"^Programmed and Verified Successfully at \\d\\d:\\d\\d:\\d\\d, serial KDX0001$"_s)
-            .match(lines[3])
-            .hasMatch())
-        << lines[3].toStdString();
-    EXPECT_EQ(lines[4], u"passed 1 \u00b7 failed 0"_s);
+    EXPECT_EQ(lines[3], u"Programmed and Verified Successfully"_s);
+    EXPECT_TRUE(QRegularExpression(u"^at \\d\\d:\\d\\d:\\d\\d \u00b7 serial KDX0001$"_s)
+                    .match(lines[4])
+                    .hasMatch())
+        << lines[4].toStdString();
+    EXPECT_EQ(lines[5], u"passed 1 \u00b7 failed 0"_s);
     // The colour band is the tree's green; a screen reader reads the same as the lines.
     tile->repaint();
     const QImage image = tile->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(3, image.height() / 2)), QColor(0, 224, 0));
     EXPECT_TRUE(tile->accessibleName().contains(u"passed"_s));
-    EXPECT_TRUE(tile->accessibleDescription().contains(lines[3]));
+    EXPECT_TRUE(tile->accessibleDescription().contains(ResultLine(tile->Tile())));
     EXPECT_FALSE(bench.window->Banner().isVisible());
 }
 
