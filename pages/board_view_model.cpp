@@ -150,7 +150,11 @@ void BoardViewModel::OnHubStatus(const QString& position, int status) {
         tile->last = BoardResult{status, clock_(), tile->serial};
         ++(IsSuccessStatus(status) ? tile->passed : tile->failed);
     }
-    Q_EMIT Changed();
+    Told(*tile);
+}
+
+void BoardViewModel::Told(const BoardTile& tile) {
+    Q_EMIT TileChanged(static_cast<int>(&tile - tiles_.data()));
 }
 
 void BoardViewModel::OnSerial(const QString& position, const QString& serial) {
@@ -159,7 +163,7 @@ void BoardViewModel::OnSerial(const QString& position, const QString& serial) {
         tile->waiting = false;
         tile->refusal.clear();
         tile->resultCounted = false;
-        Q_EMIT Changed();
+        Told(*tile);
     }
 }
 
@@ -167,7 +171,7 @@ void BoardViewModel::OnRefused(const QString& position, const QString& why) {
     if (BoardTile* tile = Find(position)) {
         tile->refusal = why;
         tile->waiting = false;
-        Q_EMIT Changed();
+        Told(*tile);
     }
 }
 
@@ -175,7 +179,7 @@ void BoardViewModel::SetWaiting(const QString& position, bool waiting) {
     BoardTile* tile = Find(position);
     if (tile != nullptr && tile->waiting != waiting) {
         tile->waiting = waiting;
-        Q_EMIT Changed();
+        Told(*tile);
     }
 }
 

@@ -57,10 +57,14 @@ public:
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
 Q_SIGNALS:
+    // The tiles were made again (positions came or went, boards changed).
     void Changed();
+    // Only tile `index` changed (a status, a serial, a refusal, waiting).
+    void TileChanged(int index);
 
 private:
     BoardTile* Find(const QString& position);
+    void Told(const BoardTile& tile);
     void Resync();
 
     std::vector<BoardTile> tiles_;

@@ -35,6 +35,13 @@ AlarmBanner::AlarmBanner(BoardViewModel& boards, QWidget* parent)
     layout->addWidget(text_);
     hide();
     connect(&boards_, &BoardViewModel::Changed, this, &AlarmBanner::Refresh);
+    // A tile that neither raises nor raised an alarm changes nothing here.
+    connect(&boards_, &BoardViewModel::TileChanged, this, [this](int index) {
+        const BoardTile& tile = boards_.Tiles().at(static_cast<std::size_t>(index));
+        if (LookOfTile(tile).alarm || alarmed_.contains(tile.position)) {
+            Refresh();
+        }
+    });
 }
 
 void AlarmBanner::ShowLedgerHealth(const LedgerHealth& health) {
@@ -44,9 +51,11 @@ void AlarmBanner::ShowLedgerHealth(const LedgerHealth& health) {
 
 void AlarmBanner::Refresh() {
     QStringList lines = ledgerhealth::AlarmLines(health_);
+    alarmed_.clear();
     for (const BoardTile& tile : boards_.Tiles()) {
         if (LookOfTile(tile).alarm) {
             lines.push_back(TileAlarmLine(tile));
+            alarmed_.insert(tile.position);
         }
     }
     if (lines == lines_) {

@@ -7,6 +7,7 @@
 #include "app/ledger_health.h"
 
 #include <QFrame>
+#include <QSet>
 #include <QStringList>
 
 class BoardViewModel;
@@ -31,6 +32,7 @@ private:
     LedgerHealth health_;
     QLabel* text_ = nullptr;
     QStringList lines_;
+    QSet<QString> alarmed_; // positions whose tiles raise an alarm now
     bool soundOn_ = false;
     int raised_ = 0;
 };

@@ -27,6 +27,12 @@ BoardView::BoardView(BoardViewModel& model, QWidget* parent) : QScrollArea(paren
     empty_->setWordWrap(true);
     setWidget(canvas_);
     connect(&model_, &BoardViewModel::Changed, this, &BoardView::Show);
+    connect(&model_, &BoardViewModel::TileChanged, this, [this](int index) {
+        const auto i = static_cast<std::size_t>(index);
+        if (i < tiles_.size() && i < model_.Tiles().size()) {
+            tiles_[i]->SetTile(model_.Tiles()[i]);
+        }
+    });
     Show();
 }
 

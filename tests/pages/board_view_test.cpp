@@ -90,11 +90,12 @@ TEST_F(BoardTiles, ATileFollowsItsBoardsThroughAShift) {
 
 TEST_F(BoardTiles, ABoardThatDoesNotBelongIsAnAlarmUntilItIsTakenOut) {
     Place(u"1234-5678 \u2026000000AA"_s);
-    int changed = 0;
-    QObject::connect(&model, &BoardViewModel::Changed, [&changed] { ++changed; });
+    std::vector<int> changed;
+    QObject::connect(&model, &BoardViewModel::TileChanged,
+                     [&changed](int index) { changed.push_back(index); });
     model.OnRefused(u"1-1-1"_s, u"1-1-1 : 1234-5678 (...) is not a part of the Fennel family"_s);
     model.OnRefused(u"9-9"_s, u"a position without a tile"_s);
-    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(changed, std::vector<int>({0})) << "the one tile, the unknown position ignored";
     EXPECT_EQ(Look().word, u"wrong device"_s);
     EXPECT_TRUE(Look().alarm);
     EXPECT_EQ(TileAlarmLine(Socket()),
