@@ -130,9 +130,9 @@ void CSheet::OpenProductionRecord() {
                                                    : ProductionRecord::OpenLine(line, &problem);
     if (record == nullptr) {
         // Programming goes on unrecorded (in line mode START refuses); the operator is told.
-        const QString text =
-            QString::fromLatin1(kRecordUnavailable)
-                .arg(line.isEmpty() ? place : QStringLiteral("line database"), problem);
+        const QString text = QString::fromLatin1(kRecordUnavailable)
+                                 .arg(line.isEmpty() ? place : QStringLiteral("line database"),
+                                      problem);
         log.LogText(2, text.toStdString());
         AddStatus(text);
         return;
@@ -143,8 +143,8 @@ void CSheet::OpenProductionRecord() {
     ledger_.SetRecord(std::move(record), bench);
     UpdateStatusBar();
     if (!line.isEmpty() && !ledger_.Record()->Reachable(&problem)) {
-        const QString text =
-            QString::fromLatin1(kRecordUnavailable).arg(ledger_.Record()->Describe(), problem);
+        const QString text = QString::fromLatin1(kRecordUnavailable)
+                                 .arg(ledger_.Record()->Describe(), problem);
         log.LogText(2, text.toStdString());
         AddStatus(text);
         return; // START tries again

@@ -229,7 +229,7 @@ private:
     QString startupFatalError_;
     SerialLedger ledger_{CTCFData::Instance()};
     std::shared_ptr<LineCounterStore> lineCounters_; // in line mode
-    QString lineConnection_;                         // the connection string it was made for
+    QString lineConnection_;                          // the connection string it was made for
     bool interruptedMarked_ = false;
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
