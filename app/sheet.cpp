@@ -8,6 +8,8 @@
 #include "app/ledger_config.h"
 #include "hub/device_data.h"
 #include "log/logger.h"
+#include "pages/ledger_health_text.h"
+#include "pages/board_view_model.h"
 #include "topology/tcf_data.h"
 
 #include <QFileInfo>
@@ -23,7 +25,7 @@ constexpr const char* kRecordPaused =
     "The production record cannot be written: %1. No new board is prepared until it can%2";
 constexpr const char* kRecordWaiting = "; waiting: %1";
 constexpr const char* kRecordResumed = "The production record is written again";
-constexpr const char* kLineSilent = "line database not answering since %1: %2";
+constexpr const char* kLineSilentBecause = "%1: %2";
 constexpr const char* kLineBack = "line database answering again";
 constexpr const char* kGiveBackNotSaved = "Serial counter of %1 not saved: %2";
 constexpr const char* kErrorLoadingModule = "Error Loading programmer module\n";
@@ -47,6 +49,8 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
         *receiver_, [this](const MessageRequest& request) { Ask(request); });
     windowregistry::Register(QString::fromLatin1(windowregistry::kMainWindowCaption),
                              receiver_.get());
+    boards_ = std::make_unique<BoardViewModel>();
+    boards_->Follow(treeControl, CTCFData::Instance());
     SerialLedger::Listener listener;
     listener.stateChanged = [this](const LedgerState& state) { OnLedgerState(state); };
     listener.countersChanged = [this](const std::optional<ProductionCounters>& counters) {
@@ -190,9 +194,10 @@ void CSheet::OnLedgerState(const LedgerState& state) {
     }
     if (state.lineSilentSince != before.lineSilentSince) {
         if (state.lineSilentSince && !before.lineSilentSince) {
-            const QString text = QString::fromLatin1(kLineSilent)
-                                     .arg(state.lineSilentSince->toString(QStringLiteral("HH:mm:ss")),
-                                          state.lineProblem);
+            const QString text =
+                QString::fromLatin1(kLineSilentBecause)
+                    .arg(ledgerhealth::LineSilentText(state.lineSilentSince->time()),
+                         state.lineProblem);
             log.LogText(2, text.toStdString());
             AddStatus(text);
         } else if (!state.lineSilentSince) {
@@ -254,8 +259,7 @@ void CSheet::SetTopologySaved(bool saved) {
 
 void CSheet::UpdateStatusBar() {
     StatusBarState state{currentTopologyFile, topologySaved,
-                         ledger_.LineMode() ? ledger_.LineName() : QString(),
-                         ledgerState_.lineSilentSince};
+                         ledger_.LineMode() ? ledger_.LineName() : QString()};
     if (statusBarShown_ != state) {
         window_.ShowStatusBar(StatusBarTexts(state));
         statusBarShown_ = std::move(state);

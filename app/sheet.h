@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class BoardViewModel;
 class CDeviceData;
 class DeferredNotices;
 class DeviceEventQueue;
@@ -128,6 +129,7 @@ public:
     [[nodiscard]] bool PrepareProgramming(const QString& devicePath);
     // Positions whose board waits for its serial number or its record row.
     QStringList WaitingPositions() const;
+    bool IsWaiting(const QString& position) const;
     void OnProgramoptionsProgramonce();
     void OnProgramoptionsAutomatedprogram();
     const RunRecord& LastRun() const { return lastRun_; }
@@ -160,6 +162,8 @@ public:
     // The production counters as last read (this run and today at this bench); nothing
     // before the record was first read.
     const std::optional<ProductionCounters>& Counters() const { return ledger_.Counters(); }
+    // The board view's tiles: one per position with an operation, told what its board does.
+    BoardViewModel& Boards() const { return *boards_; }
     // Writes the record of the local days `first` to `last` (every bench in the record) as CSV
     // to `path`, replacing it; `done` gets the problem.
     void ExportRecord(const QDate& first, const QDate& last, const QString& path,
@@ -219,6 +223,9 @@ private:
     void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
     // The board at `path` left: its preparation is over.
     void DropPreparationsOf(const QString& path);
+    // False (the operator told, the library told to leave the device alone) when the device at
+    // the record's position is not of the part family its node is configured for.
+    [[nodiscard]] bool PartFamilyAllows(CDeviceData& record);
     void ReportUnreadFile(const CDeviceData& record, int error);
     std::vector<SelectedHub> HubsSelectedForAnOperation();
     // What the production record keeps of the hub's attempt.
@@ -273,4 +280,5 @@ private:
     std::unique_ptr<DeferredNotices> notices_;
     std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<HubBinding> otpDumpLibrary_;
+    std::unique_ptr<BoardViewModel> boards_;
 };

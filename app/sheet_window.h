@@ -3,6 +3,7 @@
 // itself: it asks through this interface and carries on with the answer.
 #pragma once
 
+#include "ledger/ledger_state.h"
 #include "ledger/production_counters.h"
 #include "ledger/ledger_state.h"
 
@@ -12,8 +13,8 @@
 #include <optional>
 
 enum class MessageIcon { None, Information, Exclamation, Question, Warning };
-enum class MessageButtons { Ok, OkCancel, YesNo };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageButtons { Ok, OkCancel, YesNo, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct MessageRequest {
     QString text;
@@ -33,6 +34,8 @@ struct MessageRequest {
             return MessageAnswer::Ok;
         case MessageButtons::YesNo:
             return MessageAnswer::Yes;
+        case MessageButtons::SaveDiscardCancel:
+            return MessageAnswer::Save;
         case MessageButtons::Ok:
             break;
         }
@@ -86,10 +89,10 @@ public:
     // This run's and today's production counters, as they change; nothing when no production
     // record can be read. A window without a counters panel ignores them.
     virtual void ShowCounters(const std::optional<ProductionCounters>& counters) { (void)counters; }
-    // What the operator must know about the record and the line database now: a paused
-    // record, a line database that does not answer, rows waiting for it.
-    virtual void ShowLedgerState(const LedgerState& state) { (void)state; }
     // The hub library in use (HubLibraryText), once start-up has loaded it or failed to. A
     // window that does not show it ignores it.
     virtual void ShowHubLibrary(const QString& text) { (void)text; }
+    // The state of the production record and the line database, whenever it changes. A window
+    // that cannot show it ignores it.
+    virtual void ShowLedgerState(const LedgerState& health) { (void)health; }
 };

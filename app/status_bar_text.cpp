@@ -6,7 +6,6 @@ constexpr const char* kTopologyFile = "topology file: %1";
 constexpr const char* kNoTopologyFile = "no topology file";
 constexpr const char* kUnsavedChanges = "unsaved changes";
 constexpr const char* kLineDatabase = "line database: %1";
-constexpr const char* kLineSilent = "line database not answering since %1";
 constexpr const char* kHubLibrary = "hub library: %1";
 constexpr const char* kNoHubLibrary = "none loaded";
 
@@ -22,10 +21,6 @@ QStringList StatusBarTexts(const StatusBarState& state) {
     }
     if (!state.lineDatabase.isEmpty()) {
         texts.push_back(QString::fromLatin1(kLineDatabase).arg(state.lineDatabase));
-    }
-    if (state.lineSilentSince) {
-        texts.push_back(QString::fromLatin1(kLineSilent)
-                            .arg(state.lineSilentSince->toString(QStringLiteral("HH:mm:ss"))));
     }
     return texts;
 }

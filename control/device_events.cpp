@@ -5,6 +5,7 @@
 #include "hub/hub_status_text.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
+#include "pages/board_view_model.h"
 #include "topology/tcf_data.h"
 
 namespace {
@@ -83,6 +84,7 @@ void CSheet::UpdateHubStatus(const EventData& event) {
             log.Log(2, "Status %d for %s, which is not in the tree", status, qUtf8Printable(path));
             return;
         }
+        boards_->OnHubStatus(record->GetInternalPortName(), status);
         if (eventCode == hubabi::kEventStatusChanged) {
             AddStatus(QString::fromLatin1(kStatusChanged)
                           .arg(record->GetPortName(), HubStatusText(status)));
@@ -129,6 +131,9 @@ void CSheet::UpdateHubStatus(const EventData& event) {
     case hubabi::kEventRunEnded: {
         const int32_t result = hubabi::EventDataToInteger(data);
         // Boards still waiting for their numbers will not be programmed by this run.
+        for (const auto& [id, preparation] : preparing_) {
+            boards_->SetWaiting(preparation.port, false);
+        }
         preparing_.clear();
         waitingForRecord_.clear();
         // The write-back is done away from this thread; the run is over once it is.

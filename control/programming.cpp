@@ -12,6 +12,7 @@
 #include "hub/utf16_text.h"
 #include "ledger/record_csv.h"
 #include "log/logger.h"
+#include "pages/board_view_model.h"
 #include "topology/durable_file.h"
 #include "topology/serial_overlap.h"
 #include "topology/serial_scheme.h"
@@ -226,7 +227,11 @@ void CSheet::EndStartWithoutRun(const QString& reason, std::function<void()> the
     // Every attempt START opened goes back, latest first, so each counter steps back along
     // the chain it came.
     for (auto id = startAttempts_.rbegin(); id != startAttempts_.rend(); ++id) {
-        preparing_.erase(*id);
+        if (const auto waiting = preparing_.find(*id); waiting != preparing_.end()) {
+            const QString port = waiting->second.port;
+            preparing_.erase(waiting);
+            boards_->SetWaiting(port, IsWaiting(port));
+        }
         ledger_.NotWritten(*id, reason);
     }
     startAttempts_.clear();
@@ -328,6 +333,15 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
 bool CSheet::BeginHubPreparation(CDeviceData& record, int mode, PrepareReport report,
                                  bool forStart) {
     CLogger log("CSheet::BeginHubPreparation");
+    if (!PartFamilyAllows(record)) {
+        // Nothing of this position's goes onto a device of another family.
+        if (!forStart) {
+            PreparationEnded({DevicePathOf(record), QString(), record.GetInternalPortName(), mode,
+                              report, false, false, false},
+                             false);
+        }
+        return false;
+    }
     const QString port = record.GetInternalPortName();
     Preparation preparation;
     preparation.port = port;
@@ -381,7 +395,9 @@ bool CSheet::BeginHubPreparation(CDeviceData& record, int mode, PrepareReport re
     if (forStart) {
         startAttempts_.push_back(id);
     }
-    window_.InvalidateTree(); // the position shows that it waits
+    // The position shows that it waits, in the tree and on its tile.
+    boards_->SetWaiting(port, true);
+    window_.InvalidateTree();
     return true;
 }
 
@@ -395,6 +411,7 @@ void CSheet::ReservationReady(const Reservation& reservation) {
     }
     const Preparation preparation = it->second;
     preparing_.erase(it);
+    boards_->SetWaiting(preparation.port, IsWaiting(preparation.port));
     window_.InvalidateTree();
     // Boxes asked on the way come once this preparation is settled.
     const DeferredNotices::Scope defer(*notices_);
@@ -455,6 +472,7 @@ void CSheet::ReservationReady(const Reservation& reservation) {
         const QString text =
             QString::fromLatin1(kCurrentSerial).arg(preparation.port, reservation.serial);
         window_.AppendStatus(kProgrammerPage, text);
+        boards_->OnSerial(preparation.port, reservation.serial);
         log.LogText(2, text.toStdString());
     }
     const bool written = WriteToBoard(*record, preparation, reservation);
@@ -537,7 +555,9 @@ void CSheet::DropPreparationsOf(const QString& path) {
             continue;
         }
         startWaited = startWaited || it->second.forStart;
+        const QString port = it->second.port;
         it = preparing_.erase(it);
+        boards_->SetWaiting(port, IsWaiting(port));
     }
     waitingForRecord_.erase(std::remove_if(waitingForRecord_.begin(), waitingForRecord_.end(),
                                            [&](const QString& p) { return BoardKey(p) == board; }),
@@ -546,6 +566,11 @@ void CSheet::DropPreparationsOf(const QString& path) {
         // START goes on with the next board, once this event is handled.
         QTimer::singleShot(0, &ledger_, [this] { PrepareNextForStart(); });
     }
+}
+
+bool CSheet::IsWaiting(const QString& position) const {
+    return std::any_of(preparing_.begin(), preparing_.end(),
+                       [&](const auto& entry) { return entry.second.port == position; });
 }
 
 QStringList CSheet::WaitingPositions() const {

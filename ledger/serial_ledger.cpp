@@ -544,13 +544,17 @@ void SerialLedger::GiveBack(Attempt attempt, const QString& outcomeText, const Q
         // No counter number: a UUID's serial the board did not take, or nothing.
         const QString state =
             attempt.row.serial.isEmpty() ? QString() : QString::fromLatin1(serialstate::kNotUsed);
-        Close(std::move(attempt), outcomeText, state, std::nullopt, QString(), reason);
+        const std::optional<int> status = attempt.row.statusCode;
+        const QString statusText = attempt.row.statusText;
+        Close(std::move(attempt), outcomeText, state, status, statusText, reason);
         return;
     }
     if (LineMode()) {
         // The line puts it into the scheme's pool when it receives this row.
+        const std::optional<int> status = attempt.row.statusCode;
+        const QString statusText = attempt.row.statusText;
         Close(std::move(attempt), outcomeText, QString::fromLatin1(serialstate::kGivenBack),
-              std::nullopt, QString(), reason);
+              status, statusText, reason);
         return;
     }
     RecordRow row = attempt.row;

@@ -18,26 +18,42 @@ public:
     virtual int TopologyState() = 0;
     virtual int HubStatus() = 0;
     virtual bool SafeToRemove() = 0;
+    // The hub waits for its serial number (or its record row) before it can be prepared.
+    virtual bool WaitingForSerial() { return false; }
 };
 
 // The facts of a real device record.
 class RecordFacts : public ITreeItemFacts {
 public:
-    explicit RecordFacts(CDeviceData& record) : record_(record) {}
+    explicit RecordFacts(CDeviceData& record, bool waiting = false)
+        : record_(record), waiting_(waiting) {}
     int DeviceType() override;
     int TopologyState() override;
     int HubStatus() override;
     bool SafeToRemove() override;
+    bool WaitingForSerial() override { return waiting_; }
 
 private:
     CDeviceData& record_;
+    bool waiting_;
 };
 
 struct TreeItemLook {
     Rgb color;
     QString marker; // empty, or the removal marker drawn right after the label
     bool isHub = false;
+    // A hub's state told without its colour: a symbol before the label, a word after it (and
+    // after the marker), and the legend's text for the colour (screen readers).
+    QString stateMarker;
+    QString stateWord;
+    QString stateText;
+    QString removalText; // the marker legend's meaning of `marker`
 };
+
+// What a screen reader reads for an item whose label is `label`: the label, the state word and
+// the marker as drawn, then the state and the marker spelt out.
+QString AccessibleItemText(const QString& label, const TreeItemLook& look);
+QString AccessibleItemDescription(const TreeItemLook& look);
 
 // The look of an item in drawing mode `executionMode` (0 configuration, 1 execution).
 // `facts` is null for an item without a device record.

@@ -124,15 +124,15 @@ void ExpectLineWhole(const std::vector<const LineBench*>& benches, const QString
     const std::vector<RecordRow> rows = LineRows(uri);
     EXPECT_TRUE(SerialsProgrammedTwice(rows).isEmpty());
     ExpectEveryBenchAttemptRecorded(boards, rows);
+    const QStringList accepted = AcceptedSerials(boards);
     for (const RecordRow& row : rows) {
         EXPECT_NE(row.outcome, QLatin1String(outcome::kReserved)) << row.serial.toStdString();
         if (row.serialState != QLatin1String(serialstate::kQuarantined)) {
             continue;
         }
-        const auto holders = std::count_if(boards.begin(), boards.end(), [&](const auto& line) {
-            return line.serial == row.serial;
-        });
-        EXPECT_EQ(holders, 1) << row.serial.toStdString() << " is quarantined";
+        // The failed board may hold it; no board took it since.
+        EXPECT_FALSE(accepted.contains(row.serial)) << row.serial.toStdString()
+                                                    << " is quarantined";
     }
     const std::vector<SchemeAccount> accounts = LineAccounting(uri);
     EXPECT_FALSE(accounts.empty());
@@ -211,7 +211,7 @@ struct FaultCase {
     const char* name;
     Fault fault;
     int deadlineSeconds;
-    int faultMs; // how long the database is gone
+    int arrivalsWhileGone; // boards that arrive while the database is gone
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -237,14 +237,12 @@ TEST_P(LineFaultTest, TheBenchStaysLiveAndTheLineIsWholeAfterwards) {
         return text.count(u"Current Serial Number"_s) >= 2;
     })) << out.toStdString();
 
-    const qint64 pid = server.Pid();
     switch (c.fault) {
     case Fault::kOutage:
         ASSERT_TRUE(server.Halt()) << server.Error().toStdString();
         break;
     case Fault::kFreeze:
-        ASSERT_GT(pid, 0);
-        ::kill(static_cast<pid_t>(pid), SIGSTOP);
+        ASSERT_TRUE(server.Freeze()) << server.Error().toStdString();
         break;
     case Fault::kCrash:
         ASSERT_TRUE(server.Crash()) << server.Error().toStdString();
@@ -256,16 +254,16 @@ TEST_P(LineFaultTest, TheBenchStaysLiveAndTheLineIsWholeAfterwards) {
         return text.indexOf(u"line database not answering since "_s, faultAt) >= 0;
     })) << out.toStdString();
     const qsizetype silentAt = out.size();
-    QThread::msleep(static_cast<unsigned long>(c.faultMs));
-    out += QString::fromUtf8(run->readAllStandardOutput());
-    EXPECT_GE(out.mid(silentAt).count(u"Device Arrived"_s), 1) << out.toStdString();
+    ASSERT_TRUE(ReadUntil(*run, out, [&](const QString& text) {
+        return text.mid(silentAt).count(u"Device Arrived"_s) >= c.arrivalsWhileGone;
+    })) << out.toStdString();
 
     if (c.fault == Fault::kFreeze) {
         // The run ends on its timeout while the database is still frozen: within the
         // deadline after STOP, never waiting for the database.
         ASSERT_TRUE(Finish(*run, (kRunSeconds + 2 * c.deadlineSeconds + 30) * 1000));
         EXPECT_LT(started.elapsed(), (kRunSeconds + 2 * c.deadlineSeconds + 20) * 1000);
-        ::kill(static_cast<pid_t>(pid), SIGCONT);
+        ASSERT_TRUE(server.Thaw()) << server.Error().toStdString();
     } else {
         ASSERT_TRUE(server.Resume()) << server.Error().toStdString();
         ASSERT_TRUE(ReadUntil(*run, out, [&](const QString& text) {
@@ -290,9 +288,9 @@ TEST_P(LineFaultTest, TheBenchStaysLiveAndTheLineIsWholeAfterwards) {
 }
 
 const FaultCase kFaultCases[] = {
-    {"outage", Fault::kOutage, 2, 3000},
-    {"freeze", Fault::kFreeze, 2, 5000},
-    {"crash", Fault::kCrash, 2, 1500},
+    {"outage", Fault::kOutage, 2, 4},
+    {"freeze", Fault::kFreeze, 2, 2},
+    {"crash", Fault::kCrash, 2, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, LineFaultTest, ::testing::ValuesIn(kFaultCases),

@@ -35,6 +35,9 @@ public:
     bool Resume() { return Command(QStringLiteral("resume")); }
     // Stops the server as a crash would (no checkpoint: its sequences jump when it resumes).
     bool Crash() { return Command(QStringLiteral("crash")); }
+    // Stops every process of the server (it neither answers nor refuses); Thaw lets it go on.
+    bool Freeze() { return Command(QStringLiteral("freeze")); }
+    bool Thaw() { return Command(QStringLiteral("thaw")); }
     // The server's main process; 0 when it is not running.
     qint64 Pid();
 

@@ -131,10 +131,14 @@ TEST(CountersPanel, FitsTheSettingsGroupsPlaceAndFollowsItWhenTheWindowGrows) {
 
     const QRect natural = panel.geometry();
     const QSize growth(240, 150);
+    bench.WithoutBoardView(); // the page takes all of the room
     bench.window->resize(bench.window->size() + growth);
     QApplication::processEvents();
     ASSERT_EQ(page.size(), page.minimumSize() + growth);
-    EXPECT_EQ(panel.geometry(), natural.translated(growth.width(), 0));
+    // The column beside the tree takes half of the width, and the panel widens with it.
+    const int column = growth.width() / 2;
+    EXPECT_EQ(panel.geometry(),
+              natural.translated(growth.width() - column, 0).adjusted(0, 0, column, 0));
     expectFits("grown");
 
     // In line mode a third column counts the whole line; it has room too, at either size.
@@ -173,6 +177,8 @@ TEST(CountersPanel, CountsTheBoardsOfTheRunAndOfTheDayAsTheirResultsArrive) {
         ASSERT_TRUE(PumpUntil(
             [&] { return status.Text().contains(u"Status of H1 : Programmed and Verified"_s); }));
         ASSERT_FALSE(status.Text().contains(u"Status of H2 : Failed"_s));
+        // The counters follow once the record has the row.
+        PumpUntil([&] { return Shown(bench, u"run"_s).front() == u"1"_s; }, 5000);
         EXPECT_EQ(Shown(bench, u"run"_s), QStringList({u"1"_s, u"0"_s, u"100.0%"_s, u"1"_s}));
         EXPECT_EQ(Shown(bench, u"today"_s), QStringList({u"1"_s, u"0"_s, u"100.0%"_s, u"1"_s}));
 
