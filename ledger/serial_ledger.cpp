@@ -502,6 +502,16 @@ void SerialLedger::FollowCounter(const QString& topology, const QString& scheme,
     }
 }
 
+bool SerialLedger::HasOpenAttempt(const QString& devicePath, const QString& identity) const {
+    const auto board = byBoard_.find(BoardOf(devicePath));
+    if (board == byBoard_.end()) {
+        return false;
+    }
+    const auto it = attempts_.find(board->second);
+    return it != attempts_.end() && !it->second.withdrawn &&
+           it->second.row.attempt.BoardIdentity() == identity;
+}
+
 void SerialLedger::Written(const QString& attemptId) {
     if (const auto it = attempts_.find(attemptId); it != attempts_.end()) {
         it->second.stage = Attempt::Stage::kWritten;
