@@ -394,13 +394,21 @@ Expected<void> RecordStore::Writer::MarkForwarded(
     return {};
 }
 
-Expected<bool> RecordStore::SerialTaken(const QString& scheme, const QString& serial) {
+Expected<bool> RecordStore::SerialTaken(const QString& scheme, const QString& serial,
+                                        const QString& value) {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
-    query.prepare(QStringLiteral("SELECT 1 FROM attempts WHERE scheme = :scheme AND serial = "
-                                 ":serial AND serial_state IN %1 LIMIT 1")
+    // Counter values order by length first, then character by character (0-9 before A-F, as
+    // the bytes compare): a gap holds what lies from its first value up to its end.
+    query.prepare(QStringLiteral(
+        "SELECT 1 FROM attempts WHERE scheme = :scheme AND serial = :serial AND serial_state IN "
+        "%1 UNION ALL SELECT 1 FROM serial_gaps WHERE scheme = :scheme AND (length(first_value) "
+        "< length(:value) OR (length(first_value) = length(:value) AND first_value <= :value)) "
+        "AND (end_value = 'DONE' OR length(end_value) > length(:value) OR (length(end_value) = "
+        "length(:value) AND end_value > :value)) LIMIT 1")
                       .arg(QString::fromLatin1(kHeldStates)));
     query.bindValue(QStringLiteral(":scheme"), scheme);
     query.bindValue(QStringLiteral(":serial"), serial);
+    query.bindValue(QStringLiteral(":value"), value);
     if (!query.exec()) {
         return QueryProblem(query);
     }

@@ -366,11 +366,12 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
         TcfItem counted = node;
         RecordStore* store = bench->writer.Store();
         const SerialTaken taken = topologycounters::Take(
-            file, counted, [store, scheme = row.scheme](const QString& serial) {
+            file, counted,
+            [store, scheme = row.scheme](const QString& serial, const QString& value) {
                 if (store == nullptr) {
                     return false;
                 }
-                const Expected<bool> held = store->SerialTaken(scheme, serial);
+                const Expected<bool> held = store->SerialTaken(scheme, serial, value);
                 return held && *held;
             });
         bench->countersStored[node.topology] = counted.serialCurrent;
