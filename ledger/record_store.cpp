@@ -1,5 +1,7 @@
 #include "ledger/record_store.h"
 
+#include "ledger/sql_error_text.h"
+
 #include "ledger/record_schema.h"
 
 #include <QDir>
@@ -80,8 +82,7 @@ QVariant OptionalInt(const std::optional<qint64>& value) {
 }
 
 Problem QueryProblem(const QSqlQuery& query) {
-    const QString text = query.lastError().text().trimmed();
-    return Problem::Failed(text.isEmpty() ? QStringLiteral("unknown database error") : text);
+    return Problem::Failed(SqlErrorText(query.lastError()));
 }
 
 Expected<void> Exec(QSqlQuery& query) {
@@ -220,7 +221,7 @@ Expected<std::unique_ptr<RecordStore>> RecordStore::Open(const QString& path,
 Expected<void> RecordStore::Prepare(std::chrono::milliseconds deadline) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.open()) {
-        return Problem::Failed(db.lastError().text());
+        return Problem::Failed(SqlErrorText(db.lastError()));
     }
     QSqlQuery query(db);
     // Another copy of the tool writing a row is waited for, up to the deadline. WAL keeps a
