@@ -51,6 +51,21 @@ bool WriteWindowGeometry(const QByteArray& geometry) {
     return Write(kWindowGeometryKey, geometry);
 }
 
+bool ReadFlag(const char* key, bool fallback) {
+    const QString text = Store().value(QString::fromLatin1(key)).toString().trimmed();
+    if (text == QLatin1String("true") || text == QLatin1String("1")) {
+        return true;
+    }
+    if (text == QLatin1String("false") || text == QLatin1String("0")) {
+        return false;
+    }
+    return fallback;
+}
+
+bool WriteFlag(const char* key, bool value) {
+    return Write(key, value);
+}
+
 QString ReadText(const char* key) {
     const QSettings settings = Store();
     return settings.value(QString::fromLatin1(key)).toString().trimmed();

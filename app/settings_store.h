@@ -20,6 +20,10 @@ inline constexpr const char* kBenchNameKey = "BenchName";
 inline constexpr const char* kLineDatabaseKey = "LineDatabase";
 // The hub library: "sim", "usb" or a folder holding a vendor's library (hub/library_loader.h).
 inline constexpr const char* kHubLibraryKey = "HubLibrary";
+// The window's own choices: whether the execution page shows the board view, and whether an
+// alarm sounds.
+inline constexpr const char* kBoardViewKey = "BoardView";
+inline constexpr const char* kAlarmSoundKey = "AlarmSound";
 
 // The remembered file; false when there is none (or it is not a usable path).
 [[nodiscard]] bool ReadDefaultTcf(QString& path);
@@ -29,6 +33,10 @@ inline constexpr const char* kHubLibraryKey = "HubLibrary";
 // A text setting, trimmed; empty when it is not set.
 QString ReadText(const char* key);
 bool WriteText(const char* key, const QString& value);
+
+// A yes/no setting; `fallback` when it is not set (or not a yes/no value).
+bool ReadFlag(const char* key, bool fallback);
+bool WriteFlag(const char* key, bool value);
 
 // The window's geometry as the window saved it; empty when there is none.
 QByteArray ReadWindowGeometry();

@@ -10,6 +10,7 @@
 #include "ledger/line_mode.h"
 #include "ledger/record_location.h"
 #include "log/logger.h"
+#include "pages/board_view_model.h"
 #include "topology/tcf_data.h"
 
 #include <QFileInfo>
@@ -43,6 +44,8 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
         *receiver_, [this](const MessageRequest& request) { Ask(request); });
     windowregistry::Register(QString::fromLatin1(windowregistry::kMainWindowCaption),
                              receiver_.get());
+    boards_ = std::make_unique<BoardViewModel>();
+    boards_->Follow(treeControl, CTCFData::Instance());
 }
 
 CSheet::~CSheet() {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class BoardViewModel;
 class CDeviceData;
 class DeferredNotices;
 class LineCounterStore;
@@ -146,6 +147,8 @@ public:
     const SerialLedger& Ledger() const { return ledger_; }
     // The production counters now (this run and today at this bench); nothing without a record.
     std::optional<ProductionCounters> Counters() { return ledger_.CurrentCounters(); }
+    // The board view's tiles: one per position with an operation, told what its board does.
+    BoardViewModel& Boards() const { return *boards_; }
     // Writes the record of the local days `first` to `last` (every bench in the record) as CSV
     // to `path`, replacing it; false with the reason.
     bool ExportRecord(const QDate& first, const QDate& last, const QString& path, QString* problem);
@@ -177,6 +180,9 @@ private:
     void ForgetDeletedSelection();
     [[nodiscard]] bool PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
                                   PrepareReport report);
+    // False (the operator told, the library told to leave the device alone) when the device at
+    // the record's position is not of the part family its node is configured for.
+    [[nodiscard]] bool PartFamilyAllows(CDeviceData& record);
     void ReportUnreadFile(const CDeviceData& record, int error);
     std::vector<SelectedHub> HubsSelectedForAnOperation();
     // What the production record keeps of the hub's attempt.
@@ -234,4 +240,5 @@ private:
     std::unique_ptr<DeferredNotices> notices_;
     std::optional<StatusBarState> statusBarShown_; // what the window's status bar shows
     std::unique_ptr<HubBinding> otpDumpLibrary_;
+    std::unique_ptr<BoardViewModel> boards_;
 };

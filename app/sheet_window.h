@@ -3,6 +3,7 @@
 // itself: it asks through this interface and carries on with the answer.
 #pragma once
 
+#include "app/ledger_health.h"
 #include "ledger/production_counters.h"
 
 #include <QString>
@@ -11,8 +12,8 @@
 #include <optional>
 
 enum class MessageIcon { None, Information, Exclamation, Question, Warning };
-enum class MessageButtons { Ok, OkCancel, YesNo };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageButtons { Ok, OkCancel, YesNo, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct MessageRequest {
     QString text;
@@ -32,6 +33,8 @@ struct MessageRequest {
             return MessageAnswer::Ok;
         case MessageButtons::YesNo:
             return MessageAnswer::Yes;
+        case MessageButtons::SaveDiscardCancel:
+            return MessageAnswer::Save;
         case MessageButtons::Ok:
             break;
         }
@@ -88,4 +91,7 @@ public:
     // The hub library in use (HubLibraryText), once start-up has loaded it or failed to. A
     // window that does not show it ignores it.
     virtual void ShowHubLibrary(const QString& text) { (void)text; }
+    // The state of the production record and the line database, whenever it changes. A window
+    // that cannot show it ignores it.
+    virtual void ShowLedgerHealth(const LedgerHealth& health) { (void)health; }
 };

@@ -220,6 +220,12 @@ QVariant TopologyTreeModel::data(const QModelIndex& index, int role) const {
         return item->text_;
     case kRecordRole:
         return QVariant::fromValue(static_cast<void*>(item->record_.get()));
+    case Qt::AccessibleTextRole:
+    case Qt::AccessibleDescriptionRole:
+        if (accessibleText_) {
+            return accessibleText_(index, role);
+        }
+        return role == Qt::AccessibleTextRole ? QVariant(item->text_) : QVariant();
     default:
         return {};
     }

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,12 @@ public:
     // Every item, depth first (for tests and the runner's listing).
     std::vector<TreeItem*> AllItems() const;
 
+    // What screen readers read for an item (Qt::AccessibleTextRole and
+    // Qt::AccessibleDescriptionRole): the view that draws the items tells it; without one
+    // they read the label.
+    using AccessibleText = std::function<QString(const QModelIndex& index, int role)>;
+    void SetAccessibleText(AccessibleText text) { accessibleText_ = std::move(text); }
+
     int ExecutionMode() const { return executionMode_; }
     void SetExecutionMode(int mode);
 
@@ -99,4 +106,5 @@ private:
     TreeItem* selected_ = nullptr;
     int executionMode_ = kConfigurationDrawing;
     int batchDepth_ = 0;
+    AccessibleText accessibleText_;
 };

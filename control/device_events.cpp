@@ -5,6 +5,7 @@
 #include "hub/hub_status_text.h"
 #include "hub/utf16_text.h"
 #include "log/logger.h"
+#include "pages/board_view_model.h"
 #include "topology/tcf_data.h"
 
 namespace {
@@ -86,6 +87,7 @@ void CSheet::UpdateHubStatus(const EventData& event) {
             log.Log(2, "Status %d for %s, which is not in the tree", status, qUtf8Printable(path));
             return;
         }
+        boards_->OnHubStatus(record->GetInternalPortName(), status);
         if (eventCode == hubabi::kEventStatusChanged) {
             AddStatus(QString::fromLatin1(kStatusChanged)
                           .arg(record->GetPortName(), HubStatusText(status)));

@@ -8,6 +8,7 @@
 #include "hub/utf16_text.h"
 #include "ledger/record_csv.h"
 #include "log/logger.h"
+#include "pages/board_view_model.h"
 #include "topology/durable_file.h"
 #include "topology/serial_scheme.h"
 #include "topology/tcf_data.h"
@@ -191,6 +192,9 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
 bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createParser,
                         PrepareReport report) {
     CLogger log("CSheet::PrepareHub");
+    if (!PartFamilyAllows(record)) {
+        return false; // nothing of this position's goes onto a device of another family
+    }
     const QString port = record.GetInternalPortName();
     if (mode == kMemorySpiCopyFromOtp || mode == kMemorySpi) {
         const QString instanceId = record.GetDeviceInstanceID();
@@ -248,6 +252,7 @@ bool CSheet::PrepareHub(CDeviceData& record, int mode, CreateParserFn createPars
         }
         const QString text = QString::fromLatin1(kCurrentSerial).arg(port, serial);
         window_.AppendStatus(kProgrammerPage, text);
+        boards_->OnSerial(port, serial);
         log.LogText(2, text.toStdString());
     }
     if (!HasSerialScheme(serialType) || !needsSerial) {

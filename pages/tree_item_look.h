@@ -37,7 +37,18 @@ struct TreeItemLook {
     Rgb color;
     QString marker; // empty, or the removal marker drawn right after the label
     bool isHub = false;
+    // A hub's state told without its colour: a symbol before the label, a word after it (and
+    // after the marker), and the legend's text for the colour (screen readers).
+    QString stateMarker;
+    QString stateWord;
+    QString stateText;
+    QString removalText; // the marker legend's meaning of `marker`
 };
+
+// What a screen reader reads for an item whose label is `label`: the label, the state word and
+// the marker as drawn, then the state and the marker spelt out.
+QString AccessibleItemText(const QString& label, const TreeItemLook& look);
+QString AccessibleItemDescription(const TreeItemLook& look);
 
 // The look of an item in drawing mode `executionMode` (0 configuration, 1 execution).
 // `facts` is null for an item without a device record.

@@ -29,8 +29,10 @@ void CConfigPage::Connect() {
     list(M::kMemoryList, &M::OnCbnSelchangeComboMemtype);
     list(M::kSerialTypeList, &M::OnCbnSelchangeComboSerialType);
 
+    // Toggled, not clicked: a screen reader's action toggles without a click, and the page's
+    // own updates block the signal.
     auto check = [this](int id, void (M::*handler)(bool)) {
-        connect(ControlAs<QCheckBox>(id), &QCheckBox::clicked, this, [this, handler](bool on) {
+        connect(ControlAs<QCheckBox>(id), &QCheckBox::toggled, this, [this, handler](bool on) {
             (model_.*handler)(on);
             Refresh();
         });

@@ -1,5 +1,8 @@
 #include "ui/counters_panel.h"
 
+#include "pages/ledger_health_text.h"
+#include "ui/enter_key.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,20 +34,31 @@ CountersPanel::CountersPanel(QWidget* parent)
     grid->setVerticalSpacing(kLineSpacing);
     grid->setHorizontalSpacing(kColumnSpacing);
     int row = 1;
+    QStringList rows;
     for (const char* name : {kPassedRow, kFailedRow, kYieldRow, kSerialsUsedRow}) {
-        grid->addWidget(MakeLabel(QString::fromLatin1(name), Qt::AlignLeft, numbers_), row++, 0);
+        rows.push_back(QString::fromLatin1(name));
+        grid->addWidget(MakeLabel(rows.back(), Qt::AlignLeft, numbers_), row++, 0);
     }
-    run_ = AddColumn(*grid, 1, kRunColumn, "run");
-    today_ = AddColumn(*grid, 2, kTodayColumn, "today");
-    lineToday_ = AddColumn(*grid, 3, kLineTodayColumn, "lineToday");
+    run_ = AddColumn(*grid, 1, kRunColumn, "run", rows);
+    today_ = AddColumn(*grid, 2, kTodayColumn, "today", rows);
+    lineToday_ = AddColumn(*grid, 3, kLineTodayColumn, "lineToday", rows);
 
     noRecord_ = MakeLabel(QString::fromLatin1(kNoRecord), Qt::AlignLeft, this);
     noRecord_->setObjectName(QStringLiteral("noRecord"));
     noRecord_->setWordWrap(true);
 
+    ledgerHealth_ = MakeLabel(QString(), Qt::AlignLeft, this);
+    ledgerHealth_->setObjectName(QStringLiteral("ledgerHealth"));
+    ledgerHealth_->setWordWrap(true);
+    QPalette alarm = ledgerHealth_->palette();
+    alarm.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    ledgerHealth_->setPalette(alarm);
+    ledgerHealth_->setVisible(false);
+
     export_ = new QPushButton(QString::fromLatin1(kExportButton), this);
     export_->setObjectName(QStringLiteral("exportRecord"));
-    export_->setAutoDefault(false); // Enter never presses a button of the sheet
+    export_->setAutoDefault(false); // Enter never commits the sheet ...
+    PressWithEnter(*export_);       // ... but presses the button that has the focus
     connect(export_, &QPushButton::clicked, this, &CountersPanel::ExportRequested);
 
     // The numbers take the panel's width (three columns in line mode); the button sits below
@@ -54,15 +68,17 @@ CountersPanel::CountersPanel(QWidget* parent)
     layout->setSpacing(kLineSpacing);
     layout->addWidget(numbers_, 0, Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(noRecord_, 1);
+    // The line database's state stands beside the button, where the row has room.
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(export_);
+    buttonRow->addWidget(ledgerHealth_, 1);
+    buttonRow->addStretch(0);
+    buttonRow->addWidget(export_, 0, Qt::AlignBottom);
     layout->addLayout(buttonRow);
     ShowCounters(std::nullopt);
 }
 
 CountersPanel::Column CountersPanel::AddColumn(QGridLayout& grid, int column, const char* title,
-                                               const char* prefix) {
+                                               const char* prefix, const QStringList& rows) {
     Column labels;
     labels.title = MakeLabel(QString::fromLatin1(title), Qt::AlignRight, numbers_);
     grid.addWidget(labels.title, 0, column);
@@ -73,6 +89,8 @@ CountersPanel::Column CountersPanel::AddColumn(QGridLayout& grid, int column, co
                                {&labels.serialsUsed, "SerialsUsed"}}) {
         *label = MakeLabel(QString(), Qt::AlignRight, numbers_);
         (*label)->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(name));
+        (*label)->setAccessibleName(labels.title->text() + QStringLiteral(", ") +
+                                    rows.value(row - 1));
         grid.addWidget(*label, row++, column);
     }
     return labels;
@@ -99,4 +117,14 @@ void CountersPanel::ShowCounters(const std::optional<ProductionCounters>& counte
     noRecord_->setVisible(!shown_.available);
     export_->setEnabled(shown_.available);
     setToolTip(shown_.recordName);
+}
+
+void CountersPanel::ShowLedgerHealth(const LedgerHealth& health) {
+    const QStringList lines = ledgerhealth::CountersLines(health);
+    ledgerHealth_->setText(lines.join(u'\n'));
+    ledgerHealth_->setVisible(!lines.isEmpty());
+}
+
+QString CountersPanel::LedgerHealthText() const {
+    return ledgerHealth_->isHidden() ? QString() : ledgerHealth_->text();
 }

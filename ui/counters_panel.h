@@ -4,6 +4,7 @@
 // record it shows; the tooltip names the record's place.
 #pragma once
 
+#include "app/ledger_health.h"
 #include "ledger/production_counters.h"
 #include "pages/counters_text.h"
 
@@ -22,6 +23,9 @@ public:
     explicit CountersPanel(QWidget* parent = nullptr);
 
     void ShowCounters(const std::optional<ProductionCounters>& counters);
+    // The line database's state below the numbers: whether it answers, rows waiting for it.
+    void ShowLedgerHealth(const LedgerHealth& health);
+    QString LedgerHealthText() const;
     const counterstext::CountersText& Shown() const { return shown_; }
     QPushButton* ExportButton() const { return export_; }
 
@@ -37,11 +41,14 @@ private:
         QLabel* yield = nullptr;
         QLabel* serialsUsed = nullptr;
     };
-    Column AddColumn(QGridLayout& grid, int column, const char* title, const char* prefix);
+    // The rows' names are given to the numbers (screen readers read "Today, Passed").
+    Column AddColumn(QGridLayout& grid, int column, const char* title, const char* prefix,
+                     const QStringList& rows);
     static void ShowColumn(const Column& column, const counterstext::CountsText& text);
 
     QWidget* numbers_ = nullptr;
     QLabel* noRecord_ = nullptr;
+    QLabel* ledgerHealth_ = nullptr;
     Column run_;
     Column today_;
     Column lineToday_; // shown in line mode only

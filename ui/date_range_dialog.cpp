@@ -1,5 +1,7 @@
 #include "ui/date_range_dialog.h"
 
+#include "ui/wheel_guard.h"
+
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -44,6 +46,7 @@ DateRangeDialog::DateRangeDialog(const recordexport::DayRange& initial, QWidget*
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(first_, &QDateEdit::dateChanged, this, &DateRangeDialog::UpdateOk);
     connect(last_, &QDateEdit::dateChanged, this, &DateRangeDialog::UpdateOk);
+    GuardWheel(*this);
     UpdateOk();
 }
 

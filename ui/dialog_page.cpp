@@ -1,6 +1,8 @@
 #include "ui/dialog_page.h"
 
+#include "pages/accessible_names.h"
 #include "pages/edit_input_rules.h"
+#include "ui/enter_key.h"
 #include "ui/status_box.h"
 #include "ui/tool_icon.h"
 
@@ -17,6 +19,9 @@
 #include <QValidator>
 
 namespace {
+
+// Controls of the column beside the tree at least this wide (dialog units) widen with it.
+constexpr int kWideColumnControl = 150;
 
 // Applies an edit's input rules while the operator types.
 class EditRulesValidator : public QValidator {
@@ -101,6 +106,10 @@ DialogPage::DialogPage(const DialogTemplate& dialog, std::span<const treecolors:
             widget->setObjectName(QString::number(control.id));
             controls_[control.id] = widget;
         }
+        const QString name = accessiblenames::NameOf(dialog, control);
+        if (!name.isEmpty() && control.kind != ControlKind::Label) {
+            widget->setAccessibleName(name);
+        }
         placed_.push_back({widget, &control, rect});
     }
     setMinimumSize(sizeHint());
@@ -117,6 +126,9 @@ void DialogPage::LayOut() {
     const int dx = std::max(0, width() - natural.width());
     const int dy = std::max(0, height() - natural.height());
     for (const PlacedControl& placed : placed_) {
+        if (placed.widget->parentWidget() != this) {
+            continue; // shown elsewhere for now (a strip that keeps it in view)
+        }
         const QRect rect = Stretched(placed, dx, dy);
         if (placed.widget->geometry() != rect) {
             placed.widget->setGeometry(rect);
@@ -137,23 +149,29 @@ QRect DialogPage::Stretched(const PlacedControl& placed, int dx, int dy) const {
     const int frameRight = frame->x + frame->width;
     const int frameBottom = frame->y + frame->height;
     const bool boxBelowTree = box->y >= frameBottom;
-    // A status box below the tree shares the height with it; one beside it has its column's.
+    // A status box below the tree shares the height with it and widens with it; one beside it
+    // has its column's height, and the column shares the width with the tree.
     const int boxDy = boxBelowTree ? dy / 3 : dy;
     const int treeDy = boxBelowTree ? dy - boxDy : dy;
+    const int columnDx = boxBelowTree ? 0 : dx / 2;
+    const int treeDx = dx - columnDx;
     const bool rightColumn = c.x >= frameRight;
+    // The column's wide controls (its boxes, groups and buttons) widen with it.
+    const int widen = rightColumn && c.width >= kWideColumnControl ? columnDx : 0;
 
     if (&c == frame) {
-        r.setSize(r.size() + QSize(dx, treeDy));
+        r.setSize(r.size() + QSize(treeDx, treeDy));
     } else if (&c == box) {
         if (rightColumn) {
-            r.translate(dx, 0);
-            r.setHeight(r.height() + dy);
+            r.translate(treeDx, 0);
+            r.setSize(r.size() + QSize(columnDx, dy));
         } else {
             r.translate(0, treeDy);
             r.setSize(r.size() + QSize(dx, boxDy));
         }
     } else if (rightColumn) {
-        r.translate(dx, !boxBelowTree && c.y >= box->y + box->height ? dy : 0);
+        r.translate(treeDx, !boxBelowTree && c.y >= box->y + box->height ? dy : 0);
+        r.setWidth(r.width() + widen);
     } else if (c.y >= frameBottom) {
         r.translate(0, treeDy);
     }
@@ -206,7 +224,8 @@ QWidget* DialogPage::CreateControl(const ControlTemplate& control) {
         return new QRadioButton(text, this);
     case ControlKind::PushButton: {
         auto* button = new QPushButton(text, this);
-        button->setAutoDefault(false); // Enter never presses a button of the sheet
+        button->setAutoDefault(false); // Enter never commits the sheet ...
+        PressWithEnter(*button);       // ... but presses the button that has the focus
         return button;
     }
     case ControlKind::ColorBox: {
@@ -266,6 +285,26 @@ void DialogPage::FitText(const ControlTemplate& control, QWidget& widget, QRect&
         narrower.setStretch(std::max(75, room * 100 / needed));
         widget.setFont(narrower);
     }
+}
+
+void DialogPage::Relayout() {
+    LayOut();
+}
+
+QWidget* DialogPage::GroupEnclosing(int id) const {
+    const ControlTemplate* control = dialog_.Find(id);
+    if (control == nullptr) {
+        return nullptr;
+    }
+    for (const PlacedControl& placed : placed_) {
+        const ControlTemplate& group = *placed.control;
+        if (group.kind == ControlKind::GroupBox && !group.Has(kHidden) && group.x <= control->x &&
+            control->x + control->width <= group.x + group.width && group.y <= control->y &&
+            control->y + control->height <= group.y + group.height) {
+            return placed.widget;
+        }
+    }
+    return nullptr;
 }
 
 QWidget* DialogPage::Control(int id) const {

@@ -6,7 +6,10 @@
 // The template size is the page's minimum. Room beyond it goes to the tree's frame (1000) and
 // the page's status box; every other control keeps its template place relative to the
 // column it stands in (the column right of the tree moves right, the controls below the tree
-// or below a status box move down), so the settings column looks as in the template.
+// or below a status box move down), so the settings column looks as in the template. A status
+// box beside the tree takes half of the extra width with its column's wide controls.
+// Every control gets the name a screen reader reads (accessiblenames); Enter presses a focused
+// push button.
 #pragma once
 
 #include "pages/control_state.h"
@@ -42,6 +45,11 @@ public:
     QRect TreeFrame() const;
     // The template size, which is also the page's minimum.
     QSize sizeHint() const override;
+    // Puts every control that is on the page at its place again (after some came back from
+    // being shown elsewhere).
+    void Relayout();
+    // The visible group box of the template around control `id`, or null.
+    QWidget* GroupEnclosing(int id) const;
 
 Q_SIGNALS:
     // The page was laid out again at another size; the tree goes to `frame`.

@@ -5,22 +5,33 @@
 #include "app/sheet.h"
 #include "app/window_registry.h"
 #include "log/logger.h"
+#include "pages/close_rules.h"
+#include "pages/ledger_health_text.h"
 #include "pages/sheet_keys.h"
 #include "ui/about_dlg.h"
+#include "ui/alarm_banner.h"
 #include "ui/config_page.h"
+#include "ui/counters_panel.h"
+#include "ui/execution_tab.h"
+#include "ui/focus_ring.h"
 #include "ui/operator_dialogs.h"
+#include "ui/page_scroller.h"
 #include "ui/programmer_page.h"
 #include "ui/sheet_tabs.h"
 #include "ui/tool_icon.h"
 #include "ui/velmora_tree.h"
+#include "ui/wheel_guard.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScrollArea>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,18 +42,8 @@ namespace {
 // Space between the window's edges and the tab control, and around a status bar text.
 constexpr int kSheetMargin = 7;
 constexpr int kStatusFieldMargin = 4;
-
-// Shows a page at its template size or larger; on a screen too small for the template the
-// page scrolls instead of being squeezed.
-class PageScroller : public QScrollArea {
-public:
-    PageScroller(DialogPage* page, QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setWidget(page);
-    }
-    QSize sizeHint() const override { return widget()->sizeHint(); }
-};
+// Room for a window frame before the window manager has told its size.
+constexpr QMargins kAssumedFrame(8, 32, 8, 8);
 
 } // namespace
 
@@ -103,12 +104,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(kSheetMargin, kSheetMargin, kSheetMargin, kSheetMargin);
+    banner_ = new AlarmBanner(sheet_->Boards(), central);
+    layout->addWidget(banner_);
     tabs_ = new SheetTabs(central);
     configPage_ = new CConfigPage(*sheet_);
     programmerPage_ = new CProgrammerPage(*sheet_);
+    configScroller_ = new PageScroller(configPage_, tabs_);
+    executionTab_ = new ExecutionTab(*programmerPage_, sheet_->Boards(), tabs_);
+    tabs_->addTab(configScroller_, configPage_->windowTitle());
+    tabs_->addTab(executionTab_, programmerPage_->windowTitle());
     for (DialogPage* page :
          {static_cast<DialogPage*>(configPage_), static_cast<DialogPage*>(programmerPage_)}) {
-        tabs_->addTab(new PageScroller(page, tabs_), page->windowTitle());
         // The tree follows its frame when the page grows or shrinks.
         connect(page, &DialogPage::TreeFrameChanged, this, [this, page](const QRect& frame) {
             if (tree_ != nullptr && tree_->parentWidget() == page) {
@@ -126,7 +132,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     aboutBox_ = new AboutDlg(this);
     CreateMenus();
+    CreateViewMenu();
     statusBar()->setSizeGripEnabled(true);
+    ledgerHealthField_ = new QLabel(statusBar());
+    ledgerHealthField_->setObjectName(QStringLiteral("ledgerHealthField"));
+    ledgerHealthField_->setTextFormat(Qt::PlainText);
+    QPalette alarm = ledgerHealthField_->palette();
+    alarm.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    ledgerHealthField_->setPalette(alarm);
+    statusBar()->addPermanentWidget(ledgerHealthField_);
+    ledgerHealthField_->hide();
+
+    GuardWheel(*this);
+    focusRing_ = new FocusRing(*this);
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,
+            &MainWindow::OpenMenuBar);
+    qApp->installEventFilter(this);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -134,11 +155,44 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (fitToPagesOnShow_) {
         // The size hint is close; shown, the pages tell how far off it is.
         fitToPagesOnShow_ = false;
-        resize(size() - (configPage_->size() - configPage_->sizeHint()));
+        resize(size() - (configScroller_->size() - configPage_->sizeHint()));
+    }
+    if (!isMaximized() && !isFullScreen()) {
+        FitToScreen();
+    }
+}
+
+void MainWindow::FitToScreen() {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) {
+        return;
+    }
+    const QRect available = shownOn->availableGeometry();
+    QMargins frame = kAssumedFrame;
+    if (isVisible() && frameGeometry() != geometry()) {
+        const QRect inner = geometry();
+        const QRect outer = frameGeometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    const QSize room = available.size().shrunkBy(frame);
+    if (width() > room.width() || height() > room.height()) {
+        resize(size().boundedTo(room));
+    }
+    // The whole frame on the screen: the title bar and the status bar both reachable.
+    QRect outer = geometry().marginsAdded(frame);
+    outer.moveLeft(std::clamp(outer.left(), available.left(),
+                              std::max(available.left(), available.right() + 1 - outer.width())));
+    outer.moveTop(std::clamp(outer.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - outer.height())));
+    const QPoint inner = outer.topLeft() + QPoint(frame.left(), frame.top());
+    if (inner != geometry().topLeft()) {
+        move(inner - (geometry().topLeft() - pos()));
     }
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
     OnDestroy();
     // The views go before the sheet whose tree they show.
     delete tree_;
@@ -152,13 +206,14 @@ MainWindow::~MainWindow() {
 
 void MainWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
-    menus_[kExecutionOptionsMenu] = bar->addMenu(QStringLiteral("Execution Options"));
-    menus_[kTopologyMenu] = bar->addMenu(QStringLiteral("Topology"));
-    menus_[kHelpMenu] = bar->addMenu(QStringLiteral("Help"));
+    // Every menu and item has a mnemonic; the topology commands have the usual shortcuts.
+    menus_[kExecutionOptionsMenu] = bar->addMenu(QStringLiteral("&Execution Options"));
+    menus_[kTopologyMenu] = bar->addMenu(QStringLiteral("&Topology"));
+    menus_[kHelpMenu] = bar->addMenu(QStringLiteral("&Help"));
 
-    QAction* once = AddCommand(menus_[kExecutionOptionsMenu], kExecuteOnce, "Execute Once", true);
-    QAction* automated =
-        AddCommand(menus_[kExecutionOptionsMenu], kAutomatedExecution, "Automated Execution", true);
+    QAction* once = AddCommand(menus_[kExecutionOptionsMenu], kExecuteOnce, "Execute &Once", true);
+    QAction* automated = AddCommand(menus_[kExecutionOptionsMenu], kAutomatedExecution,
+                                    "&Automated Execution", true);
     // The sheet decides; the marks then show what it decided (a refused command leaves them).
     connect(once, &QAction::triggered, this, [this] {
         sheet_->OnProgramoptionsProgramonce();
@@ -168,15 +223,49 @@ void MainWindow::CreateMenus() {
         sheet_->OnProgramoptionsAutomatedprogram();
         ShowExecutionOption(sheet_->IsExecuteOnce());
     });
-    connect(AddCommand(menus_[kTopologyMenu], kTopologyNew, "New"), &QAction::triggered, this,
-            [this] { sheet_->OnTopologyView(); });
-    connect(AddCommand(menus_[kTopologyMenu], kTopologyLoad, "Load       "), &QAction::triggered,
-            this, [this] { sheet_->OnTopologyLoad(); });
-    connect(AddCommand(menus_[kTopologyMenu], kTopologySave, "Save       "), &QAction::triggered,
-            this, [this] { sheet_->OnTopologySave(); });
-    connect(AddCommand(menus_[kHelpMenu], kHelpAbout, "About"), &QAction::triggered, this,
+    QAction* topologyNew = AddCommand(menus_[kTopologyMenu], kTopologyNew, "&New");
+    topologyNew->setShortcut(QKeySequence::New);
+    connect(topologyNew, &QAction::triggered, this, [this] { sheet_->OnTopologyView(); });
+    QAction* load = AddCommand(menus_[kTopologyMenu], kTopologyLoad, "&Load       ");
+    load->setShortcut(QKeySequence::Open);
+    connect(load, &QAction::triggered, this, [this] { sheet_->OnTopologyLoad(); });
+    QAction* save = AddCommand(menus_[kTopologyMenu], kTopologySave, "&Save       ");
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] { sheet_->OnTopologySave(); });
+    connect(AddCommand(menus_[kHelpMenu], kHelpAbout, "&About"), &QAction::triggered, this,
             &MainWindow::OnHelpAbout);
     ShowExecutionOption(true);
+}
+
+void MainWindow::CreateViewMenu() {
+    menus_[kViewMenu] = menuBar()->addMenu(QStringLiteral("&View"));
+    boardViewAction_ = menus_[kViewMenu]->addAction(QStringLiteral("&Board View"));
+    boardViewAction_->setObjectName(QStringLiteral("boardView"));
+    boardViewAction_->setCheckable(true);
+    boardViewAction_->setChecked(settingsstore::ReadFlag(settingsstore::kBoardViewKey, true));
+    executionTab_->SetBoardViewWanted(boardViewAction_->isChecked());
+    connect(boardViewAction_, &QAction::toggled, this, [this](bool on) {
+        executionTab_->SetBoardViewWanted(on);
+        static_cast<void>(settingsstore::WriteFlag(settingsstore::kBoardViewKey, on));
+    });
+    alarmSoundAction_ = menus_[kViewMenu]->addAction(QStringLiteral("Alarm &Sound"));
+    alarmSoundAction_->setObjectName(QStringLiteral("alarmSound"));
+    alarmSoundAction_->setCheckable(true);
+    alarmSoundAction_->setChecked(settingsstore::ReadFlag(settingsstore::kAlarmSoundKey, false));
+    banner_->SetSoundOn(alarmSoundAction_->isChecked());
+    connect(alarmSoundAction_, &QAction::toggled, this, [this](bool on) {
+        banner_->SetSoundOn(on);
+        static_cast<void>(settingsstore::WriteFlag(settingsstore::kAlarmSoundKey, on));
+    });
+}
+
+void MainWindow::OpenMenuBar() {
+    for (QMenu* menu : menus_) {
+        if (menu != nullptr && menu->menuAction()->isEnabled()) {
+            menuBar()->setActiveAction(menu->menuAction());
+            return;
+        }
+    }
 }
 
 QAction* MainWindow::AddCommand(QMenu* menu, int command, const char* text, bool checkable) {
@@ -193,7 +282,7 @@ QAction* MainWindow::CommandAction(int command) const {
 }
 
 QMenu* MainWindow::Menu(int position) const {
-    return position >= 0 && position < 3 ? menus_[position] : nullptr;
+    return position >= 0 && position < kMenuCount ? menus_[position] : nullptr;
 }
 
 bool MainWindow::OnInitDialog() {
@@ -205,6 +294,7 @@ bool MainWindow::OnInitDialog() {
     fitToPagesOnShow_ = !RestoreGeometry();
     if (fitToPagesOnShow_) {
         resize(sizeHint());
+        FitToScreen();
     }
     return started;
 }
@@ -333,6 +423,10 @@ void MainWindow::ShowExecutionOption(bool once) {
 
 void MainWindow::EnableTopologyMenu(bool enabled) {
     menus_[kTopologyMenu]->menuAction()->setEnabled(enabled);
+    // A greyed menu's shortcuts do nothing either.
+    for (const int command : {kTopologyNew, kTopologyLoad, kTopologySave}) {
+        CommandAction(command)->setEnabled(enabled);
+    }
     menus_[kExecutionOptionsMenu]->menuAction()->setEnabled(true);
 }
 
@@ -346,6 +440,19 @@ void MainWindow::ShowCounters(const std::optional<ProductionCounters>& counters)
     }
 }
 
+void MainWindow::ShowLedgerHealth(const LedgerHealth& health) {
+    banner_->ShowLedgerHealth(health);
+    programmerPage_->Counters()->ShowLedgerHealth(health);
+    const QString text = ledgerhealth::StatusBarText(health);
+    ledgerHealthField_->setText(text);
+    ledgerHealthField_->setToolTip(text);
+    ledgerHealthField_->setVisible(!text.isEmpty());
+}
+
+QString MainWindow::LedgerHealthText() const {
+    return ledgerHealthField_->isHidden() ? QString() : ledgerHealthField_->text();
+}
+
 void MainWindow::UpdateCfgSettingUI() {
     configPage_->UpdateCfgSettingUI();
 }
@@ -357,7 +464,8 @@ void MainWindow::InvalidateTree() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!sheet_->ConfirmClose()) {
+    // A running line first ("Quit Tool?"), then changes that would be lost.
+    if (!sheet_->ConfirmClose() || !closerules::ConfirmUnsavedChanges(*sheet_)) {
         event->ignore();
         return;
     }
@@ -371,4 +479,26 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ours = widget != nullptr && widget->window() == this;
+        const bool alt = key->key() == Qt::Key_Alt && !key->isAutoRepeat();
+        if (type == QEvent::KeyPress) {
+            altAlone_ = ours && alt && key->modifiers() == Qt::AltModifier;
+        } else if (alt && altAlone_ && ours) {
+            altAlone_ = false;
+            // Styles that open the menu bar with Alt by themselves are left to it.
+            if (!style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, this)) {
+                OpenMenuBar();
+            }
+        }
+    } else if (type == QEvent::MouseButtonPress) {
+        altAlone_ = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

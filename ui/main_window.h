@@ -15,11 +15,16 @@
 #include <vector>
 
 class AboutDlg;
+class AlarmBanner;
 class CConfigPage;
 class CProgrammerPage;
 class CSheet;
 class CVelmoraTree;
+class ExecutionTab;
+class FocusRing;
+class PageScroller;
 class QAction;
+class QLabel;
 class QMenu;
 class SheetTabs;
 
@@ -36,7 +41,13 @@ public:
         kTopologySave = 32777,
         kHelpAbout = 32781,
     };
-    enum MenuPosition : int { kExecutionOptionsMenu = 0, kTopologyMenu = 1, kHelpMenu = 2 };
+    enum MenuPosition : int {
+        kExecutionOptionsMenu = 0,
+        kTopologyMenu = 1,
+        kHelpMenu = 2,
+        kViewMenu = 3, // the window's own: the board view and the alarm sound
+    };
+    static constexpr int kMenuCount = 4;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -51,6 +62,15 @@ public:
     CVelmoraTree& Tree() const { return *tree_; }
     SheetTabs& Tabs() const { return *tabs_; }
     AboutDlg& AboutBox() const { return *aboutBox_; }
+    ExecutionTab& ExecutionPageTab() const { return *executionTab_; }
+    AlarmBanner& Banner() const { return *banner_; }
+    FocusRing& Focus() const { return *focusRing_; }
+    // View > Board View and View > Alarm Sound (remembered in the settings store).
+    QAction* BoardViewAction() const { return boardViewAction_; }
+    QAction* AlarmSoundAction() const { return alarmSoundAction_; }
+    // What the status bar says about the production record and the line database (empty
+    // while both are well).
+    QString LedgerHealthText() const;
     // The menu item of a command, and the popups by position.
     QAction* CommandAction(int command) const;
     QMenu* Menu(int position) const;
@@ -74,10 +94,13 @@ public:
     void ShowStatusBar(const QStringList& fields) override;
     void ShowCounters(const std::optional<ProductionCounters>& counters) override;
     void ShowHubLibrary(const QString& text) override;
+    void ShowLedgerHealth(const LedgerHealth& health) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Alt pressed and released alone opens the menu bar, as F10 does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Without a remembered geometry, the first show sizes the window so that the pages have
     // exactly their template size.
     void showEvent(QShowEvent* event) override;
@@ -91,6 +114,11 @@ private:
     bool RestoreGeometry();
     void SaveGeometry();
     QAction* AddCommand(QMenu* menu, int command, const char* text, bool checkable = false);
+    void CreateViewMenu();
+    // The menu bar from the keyboard: the first menu that can be used opens.
+    void OpenMenuBar();
+    // A size that fits the screen the window is on (its frame included), and a place there.
+    void FitToScreen();
     void OnDestroy();
 
     std::unique_ptr<CSheet> sheet_;
@@ -99,7 +127,15 @@ private:
     CProgrammerPage* programmerPage_ = nullptr;
     CVelmoraTree* tree_ = nullptr;
     AboutDlg* aboutBox_ = nullptr;
-    QMenu* menus_[3] = {nullptr, nullptr, nullptr};
+    QMenu* menus_[kMenuCount] = {nullptr, nullptr, nullptr, nullptr};
+    PageScroller* configScroller_ = nullptr;
+    ExecutionTab* executionTab_ = nullptr;
+    AlarmBanner* banner_ = nullptr;
+    FocusRing* focusRing_ = nullptr;
+    QAction* boardViewAction_ = nullptr;
+    QAction* alarmSoundAction_ = nullptr;
+    QLabel* ledgerHealthField_ = nullptr;
+    bool altAlone_ = false; // Alt is down and no other key came since
     std::map<int, QAction*> commands_;
     std::vector<StatusField*> statusFields_;
     StatusField* hubLibraryField_ = nullptr;

@@ -38,6 +38,10 @@ QMessageBox::StandardButton ToQtButton(MessageAnswer answer) {
         return QMessageBox::Yes;
     case MessageAnswer::No:
         return QMessageBox::No;
+    case MessageAnswer::Save:
+        return QMessageBox::Save;
+    case MessageAnswer::Discard:
+        return QMessageBox::Discard;
     case MessageAnswer::Ok:
         break;
     }
@@ -99,6 +103,10 @@ MessageAnswer OperatorDialogs::ShowMessage(QWidget* parent, const MessageRequest
         return MessageAnswer::Yes;
     case QMessageBox::No:
         return MessageAnswer::No;
+    case QMessageBox::Save:
+        return MessageAnswer::Save;
+    case QMessageBox::Discard:
+        return MessageAnswer::Discard;
     default:
         break;
     }
@@ -118,6 +126,10 @@ std::unique_ptr<QMessageBox> OperatorDialogs::MakeMessageBox(QWidget* parent,
         break;
     case MessageButtons::YesNo:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case MessageButtons::SaveDiscardCancel:
+        box->setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
         break;
     }
     box->setDefaultButton(ToQtButton(request.DefaultAnswer()));

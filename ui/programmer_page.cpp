@@ -33,8 +33,19 @@ CProgrammerPage::CProgrammerPage(CSheet& sheet, QWidget* parent)
     };
     button(M::kStartButton, &M::OnBnClickedButtonStart);
     button(M::kStopButton, &M::OnBnClickedStopProgramButton);
-    button(M::kRadioOnce, &M::OnBnClickedRadioOnce);
-    button(M::kRadioAutomated, &M::OnBnClickedRadioAutomated);
+    // A radio button is chosen by a click, the keyboard or a screen reader's action; each
+    // turns it on (the page's own updates block the signal).
+    auto radio = [this](int id, void (M::*handler)()) {
+        connect(ControlAs<QAbstractButton>(id), &QAbstractButton::toggled, this,
+                [this, handler](bool on) {
+                    if (on) {
+                        (model_.*handler)();
+                        Refresh();
+                    }
+                });
+    };
+    radio(M::kRadioOnce, &M::OnBnClickedRadioOnce);
+    radio(M::kRadioAutomated, &M::OnBnClickedRadioAutomated);
 
     // The settings group stays hidden; the panel takes its place and follows it.
     counters_ = new CountersPanel(this);

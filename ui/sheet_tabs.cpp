@@ -7,12 +7,26 @@
 SheetTabs::SheetTabs(QWidget* parent) : QTabWidget(parent) {
     tabBar()->installEventFilter(this);
     tabBar()->setFocusPolicy(Qt::NoFocus);
+    connect(tabBar(), &QTabBar::currentChanged, this, &SheetTabs::OnTabBarChanged);
 }
 
 void SheetTabs::ShowPage(int index) {
+    shown_ = index;
     if (currentIndex() != index) {
+        showing_ = true;
         setCurrentIndex(index);
+        showing_ = false;
     }
+}
+
+void SheetTabs::OnTabBarChanged(int index) {
+    if (showing_ || index == shown_ || index < 0) {
+        return;
+    }
+    showing_ = true;
+    setCurrentIndex(shown_);
+    showing_ = false;
+    Q_EMIT PageRequested(index);
 }
 
 bool SheetTabs::eventFilter(QObject* watched, QEvent* event) {

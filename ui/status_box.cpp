@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace {
 
 // Lines are kept with CR LF; the box shows each as one line.
@@ -25,19 +27,34 @@ StatusBox::StatusBox(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void StatusBox::ShowAppended(const StatusBoxText& text, qsizetype removed, const QString& line) {
+    const bool following = AtEnd();
+    QScrollBar* bar = verticalScrollBar();
+    const int firstShown = bar->value();
+    const int linesBefore = document()->blockCount();
     if (removed > 0) {
-        ShowText(text);
+        setPlainText(DisplayText(text.Text()));
+    } else {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(DisplayText(line) + QLatin1Char('\n'));
+    }
+    if (following) {
+        ScrollToNewest();
         return;
     }
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(DisplayText(line) + QLatin1Char('\n'));
-    ScrollToNewest();
+    // The lines cut from the front were above the ones being read.
+    const int linesCut = removed > 0 ? std::max(0, linesBefore + 1 - document()->blockCount()) : 0;
+    bar->setValue(std::max(0, firstShown - linesCut));
 }
 
 void StatusBox::ShowText(const StatusBoxText& text) {
     setPlainText(DisplayText(text.Text()));
     ScrollToNewest();
+}
+
+bool StatusBox::AtEnd() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
 }
 
 void StatusBox::ScrollToNewest() {

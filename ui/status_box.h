@@ -1,5 +1,6 @@
-// A page's status box: a read-only multi-line box that shows a StatusBoxText and keeps its
-// newest line in view.
+// A page's status box: a read-only multi-line box that shows a StatusBoxText. It follows new
+// lines while the operator is at its end; scrolled back to read, it stays on the lines read
+// (also when the oldest text is cut off) until the operator goes back to the end.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -16,6 +17,9 @@ public:
     void ShowAppended(const StatusBoxText& text, qsizetype removed, const QString& line);
     // The box shows `text` whole.
     void ShowText(const StatusBoxText& text);
+
+    // Whether the newest line is in view (new lines then keep it in view).
+    bool AtEnd() const;
 
 private:
     void ScrollToNewest();

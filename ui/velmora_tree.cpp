@@ -2,6 +2,7 @@
 
 #include "app/sheet.h"
 #include "app/topology_tree_model.h"
+#include "pages/accessible_names.h"
 #include "ui/velmora_tree_delegate.h"
 
 #include <QHeaderView>
@@ -30,6 +31,14 @@ CVelmoraTree::CVelmoraTree(CSheet& sheet, QWidget* parent)
     }
     setItemDelegate(delegate_);
     setModel(&sheet.GetTreeCtrl());
+    setAccessibleName(QString::fromLatin1(accessiblenames::kTree));
+    // Screen readers get what the items show: label, marker and state in words.
+    sheet.GetTreeCtrl().SetAccessibleText([this](const QModelIndex& index, int role) {
+        const TreeItemLook look = delegate_->LookOf(index);
+        return role == Qt::AccessibleTextRole
+                   ? AccessibleItemText(index.data(Qt::DisplayRole).toString(), look)
+                   : AccessibleItemDescription(look);
+    });
 
     TopologyTreeModel& model = sheet.GetTreeCtrl();
     connect(&model, &TopologyTreeModel::SelectionChanged, this,
@@ -48,7 +57,9 @@ CVelmoraTree::CVelmoraTree(CSheet& sheet, QWidget* parent)
     FollowModelSelection(model.IndexOf(model.SelectedItem()));
 }
 
-CVelmoraTree::~CVelmoraTree() = default;
+CVelmoraTree::~CVelmoraTree() {
+    sheet_.GetTreeCtrl().SetAccessibleText(nullptr);
+}
 
 TopologyTreeModel& CVelmoraTree::Model() const {
     return sheet_.GetTreeCtrl();

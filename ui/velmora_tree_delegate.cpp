@@ -3,6 +3,7 @@
 #include "app/sheet.h"
 #include "app/topology_tree_model.h"
 #include "hub/device_data.h"
+#include "pages/state_words.h"
 #include "pages/tree_colors.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int kTextMargin = 3;
+constexpr const char* kWordSeparator = "   ";
 
 // Counts the library queries of a record's facts.
 class CountingFacts : public ITreeItemFacts {
@@ -67,7 +69,11 @@ void CVelmoraTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const TreeItemLook look = LookOf(index);
     const QString text = index.data(Qt::DisplayRole).toString() + look.marker;
     const QFontMetrics metrics(option.font);
-    const int width = metrics.horizontalAdvance(text) + 2 * kTextMargin;
+    // A hub's state symbol stands before the label (in the item's box), its word after the
+    // label and marker: the colour is never the only sign of the state.
+    const int markerWidth =
+        look.stateMarker.isEmpty() ? 0 : metrics.horizontalAdvance(look.stateMarker + u' ');
+    const int width = markerWidth + metrics.horizontalAdvance(text) + 2 * kTextMargin;
     const QRect label(option.rect.left(), option.rect.top(), width, option.rect.height());
 
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -92,20 +98,39 @@ void CVelmoraTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     painter->setPen(ToColor(look.color));
     painter->setFont(option.font);
-    painter->drawText(label.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    constexpr auto kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter->drawText(label.adjusted(kTextMargin + markerWidth, 0, -kTextMargin, 0), kFlags, text);
+    if (!look.stateMarker.isEmpty()) {
+        painter->drawText(
+            QRect(label.left() + kTextMargin, label.top(), markerWidth, label.height()), kFlags,
+            look.stateMarker);
+    }
+    if (!look.stateWord.isEmpty()) {
+        const QString word = QString::fromLatin1(kWordSeparator) + look.stateWord;
+        painter->drawText(QRect(label.right() + 1, option.rect.top(),
+                                metrics.horizontalAdvance(word) + kTextMargin,
+                                option.rect.height()),
+                          kFlags, word);
+    }
     painter->restore();
 }
 
 QSize CVelmoraTreeDelegate::sizeHint(const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    // No library query here: the wider of the two markers is reserved in execution drawing.
+    // No library query here: the widest marker and state word of the mode are reserved.
     QString text = index.data(Qt::DisplayRole).toString();
-    if (sheet_.GetTreeCtrl().ExecutionMode() == TopologyTreeModel::kExecutionDrawing) {
+    const bool execution =
+        sheet_.GetTreeCtrl().ExecutionMode() == TopologyTreeModel::kExecutionDrawing;
+    if (execution) {
         text += QString::fromLatin1(treecolors::kMarkerNotRemovable);
     }
+    text += QString::fromLatin1(kWordSeparator) +
+            QString::fromLatin1(execution ? statewords::kDetectError.word
+                                          : statewords::kNoOperation.word);
     const QFontMetrics metrics(option.font);
-    return QSize(metrics.horizontalAdvance(text) + 2 * kTextMargin + 2, metrics.height() + 4);
+    const int marker = metrics.horizontalAdvance(statewords::kFailed.Marker() + u' ');
+    return QSize(marker + metrics.horizontalAdvance(text) + 2 * kTextMargin + 2,
+                 metrics.height() + 4);
 }
 
 QWidget* CVelmoraTreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::array<uint16_t, 7> kAsterFamilyProducts = {0x7110, 0x7111, 0x7112, 0x7205,
                                                           0x7305, 0x7401, 0x7402};
+constexpr std::array<uint16_t, 4> kFennelProducts = {0x7510, 0x7511, 0x7512, 0x7520};
 
 bool ReadHex4(const std::u16string& text, std::size_t pos, uint16_t& value) {
     if (pos + 4 > text.size()) {
@@ -68,6 +69,13 @@ bool IsAsterFamily(const std::optional<std::u16string>& instanceId) {
     return ids && ids->vendorId == kKelvaneVendorId &&
            std::find(kAsterFamilyProducts.begin(), kAsterFamilyProducts.end(), ids->productId) !=
                kAsterFamilyProducts.end();
+}
+
+bool IsHubFamily(const std::optional<std::u16string>& instanceId) {
+    const auto ids = ParseUsbIds(instanceId);
+    return IsAsterFamily(instanceId) || (ids && ids->vendorId == kKelvaneVendorId &&
+                                         std::find(kFennelProducts.begin(), kFennelProducts.end(),
+                                                   ids->productId) != kFennelProducts.end());
 }
 
 } // namespace simhub

@@ -21,4 +21,8 @@ std::optional<UsbIds> ParseUsbIds(const std::optional<std::u16string>& instanceI
 // Aster family (Aster, Birch, Cedar, Dahlia, Elder): these hubs also take opaque blocks.
 bool IsAsterFamily(const std::optional<std::u16string>& instanceId);
 
+// A hub of the family the library programs (the Aster family or a Fennel); the library writes
+// nothing into any other device.
+bool IsHubFamily(const std::optional<std::u16string>& instanceId);
+
 } // namespace simhub

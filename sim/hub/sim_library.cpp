@@ -134,6 +134,9 @@ int32_t SimLibrary::SetConfigurationBlock(int32_t controller, int32_t device, co
     if (hub == nullptr) {
         return kSetNoSuchHub;
     }
+    if (!IsHubFamily(hub->spec.instanceId)) {
+        return kSetNotInFamily;
+    }
     const simcfg::PayloadInfo info =
         simcfg::InspectConfigurationPayload(bytes, size, IsAsterFamily(hub->spec.instanceId));
     if (!info.accepted) {
@@ -152,6 +155,9 @@ int32_t SimLibrary::SetFirmwareImage(int32_t controller, int32_t device, const u
     LiveDevice* hub = bench_.FindHub(controller, device);
     if (hub == nullptr) {
         return kSetNoSuchHub;
+    }
+    if (!IsHubFamily(hub->spec.instanceId)) {
+        return kSetNotInFamily;
     }
     if (bytes == nullptr || size == 0) {
         return kSetRefused;

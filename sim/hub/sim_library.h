@@ -20,6 +20,7 @@ inline constexpr int32_t kSetAccepted = 0;
 inline constexpr int32_t kSetNoSuchHub = 1;
 inline constexpr int32_t kSetRefused = 2;
 inline constexpr int32_t kSetHubBusy = 3;
+inline constexpr int32_t kSetNotInFamily = 4; // the device is no hub of the family
 
 class SimLibrary {
 public:

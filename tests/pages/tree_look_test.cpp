@@ -107,6 +107,46 @@ TEST(TreeLook, ItemsWithoutRecordOrNotHubsAreGreyWithoutMarker) {
     }
 }
 
+// Every hub's state is also told by a marker and a word (and to screen readers by the
+// legend's text), never by its colour alone.
+TEST(TreeLook, HubStatesAreToldInWordsBesideTheirColour) {
+    struct Case {
+        int mode;
+        int state;
+        int status;
+        const char* word;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kConfiguration, 1, 0, "configured", "Part of Topology - Configured (Operation Selected)"},
+        {kConfiguration, 2, 0, "no operation", "Part of Topology - Configured (No Operation)"},
+        {kConfiguration, 3, 0, "new", "New to Topology - Unconfigured"},
+        {kExecution, 1, 0, "unprogrammed", "New Unprogrammed"},
+        {kExecution, 1, 1, "device detect error", "Failure opening device"},
+        {kExecution, 1, 10, "programming", "Programming and Verifying"},
+        {kExecution, 1, 9, "verifying", "Verifying"},
+        {kExecution, 1, 5, "passed", "Verified Successfully"},
+        {kExecution, 1, 13, "failed", "ERROR: OTP already Programmed maximum times"},
+        {kExecution, 1, -1, "unprogrammed", "Unknown status -1"},
+        {kExecution, 3, 7, "not configured", "Out of Topology / Not Configured for any operation"},
+    };
+    for (const Case& c : cases) {
+        FakeFacts hub = Hub(c.state, c.status, false);
+        const TreeItemLook look = DecideTreeItemLook(&hub, c.mode);
+        EXPECT_EQ(look.stateWord, QString::fromLatin1(c.word)) << c.text;
+        EXPECT_FALSE(look.stateMarker.isEmpty()) << c.text;
+        EXPECT_EQ(look.stateText, QString::fromLatin1(c.text));
+    }
+    FakeFacts passed = Hub(1, 7, true);
+    const TreeItemLook look = DecideTreeItemLook(&passed, kExecution);
+    EXPECT_EQ(AccessibleItemText(QStringLiteral("Fennel"), look),
+              QStringLiteral("Fennel   -   [R], passed"));
+    EXPECT_EQ(AccessibleItemDescription(look),
+              QStringLiteral("Programmed and Verified Successfully; Safe to Remove"));
+    FakeFacts device(1, 3, 3, true);
+    EXPECT_TRUE(DecideTreeItemLook(&device, kExecution).stateWord.isEmpty());
+}
+
 TEST(TreeLook, LegendsUseThePagesOwnColoursInPaintOrder) {
     ASSERT_EQ(treecolors::ConfigPageLegend.size(), 3u);
     EXPECT_EQ(treecolors::ConfigPageLegend[0].controlId, 1038);

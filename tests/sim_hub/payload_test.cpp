@@ -1,5 +1,6 @@
 // What SetConfigurationBlock and SetFirmwarImage accept: the parser's blocks and .cfg files
-// for every hub, opaque bytes only for the Aster family, never an empty or damaged payload.
+// for every hub of the family, opaque bytes only for the Aster family, never an empty or
+// damaged payload, and nothing at all for a hub outside the family.
 #include "tests/sim_hub/sim_hub_fixture.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,9 @@ TEST_F(Payloads, BlocksFilesAndOpaqueBytesByFamily) {
         int32_t device;
         bool asterFamily;
     };
-    const Hub hubs[] = {{"Aster 7111", 0, 1, true},    {"Fennel 7510", 0, 2, false},
-                        {"Birch 7205", 0, 4, true},    {"Cedar 7305", 0, 7, true},
-                        {"Kelvane 7113", 0, 8, false}, {"foreign 1234:5678", 0, 9, false},
-                        {"Dahlia 7401", 1, 1, true},   {"Elder 7402", 1, 2, true},
+    const Hub hubs[] = {{"Aster 7111", 0, 1, true},  {"Fennel 7510", 0, 2, false},
+                        {"Birch 7205", 0, 4, true},  {"Cedar 7305", 0, 7, true},
+                        {"Dahlia 7401", 1, 1, true}, {"Elder 7402", 1, 2, true},
                         {"Fennel 7520", 1, 5, false}};
     for (const Hub& hub : hubs) {
         SCOPED_TRACE(hub.name);
@@ -49,6 +49,17 @@ TEST_F(Payloads, BlocksFilesAndOpaqueBytesByFamily) {
         EXPECT_NE(set(hub.controller, hub.device, damaged), 0);
         EXPECT_NE(Api().setConfigurationBlock(hub.controller, hub.device, block.data(), 0), 0);
         EXPECT_NE(Api().setConfigurationBlock(hub.controller, hub.device, nullptr, 4), 0);
+    }
+    // Hubs of no part of the family take nothing: 4, whatever is offered.
+    const std::vector<uint8_t> image = SourceFile("examples/firmware.bin");
+    for (const auto& [name, device] : {std::pair{"Kelvane 7113", 8}, {"foreign 1234:5678", 9}}) {
+        SCOPED_TRACE(name);
+        for (const std::vector<uint8_t>* bytes : {&block, &cfg, &opaque}) {
+            EXPECT_EQ(set(0, device, *bytes), 4);
+        }
+        EXPECT_EQ(
+            Api().setFirmwareImage(0, device, image.data(), static_cast<uint32_t>(image.size())),
+            4);
     }
     EXPECT_NE(set(0, 3, block), 0) << "not a hub";
     EXPECT_NE(set(0, 5, block), 0) << "the gap";

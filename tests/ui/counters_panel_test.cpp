@@ -128,10 +128,14 @@ TEST(CountersPanel, FitsTheSettingsGroupsPlaceAndFollowsItWhenTheWindowGrows) {
 
     const QRect natural = panel.geometry();
     const QSize growth(240, 150);
+    bench.WithoutBoardView(); // the page takes all of the room
     bench.window->resize(bench.window->size() + growth);
     QApplication::processEvents();
     ASSERT_EQ(page.size(), page.minimumSize() + growth);
-    EXPECT_EQ(panel.geometry(), natural.translated(growth.width(), 0));
+    // The column beside the tree takes half of the width, and the panel widens with it.
+    const int column = growth.width() / 2;
+    EXPECT_EQ(panel.geometry(),
+              natural.translated(growth.width() - column, 0).adjusted(0, 0, column, 0));
     expectFits("grown");
 
     // In line mode a third column counts the whole line; it has room too, at either size.

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 namespace {
 
@@ -28,11 +29,16 @@ TEST(MainWindow, CaptionMenusAndTabs) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kelvane Tessaro KDX Hub Tool"));
     EXPECT_FALSE(w.windowIcon().isNull());
 
+    // The texts as shown (the & marks the mnemonic's letter, shown underlined).
+    const auto shown = [](const QAction* action) {
+        return QString(action->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    };
     const QList<QAction*> popups = w.menuBar()->actions();
-    ASSERT_EQ(popups.size(), 3);
-    EXPECT_EQ(popups[0]->text(), QStringLiteral("Execution Options"));
-    EXPECT_EQ(popups[1]->text(), QStringLiteral("Topology"));
-    EXPECT_EQ(popups[2]->text(), QStringLiteral("Help"));
+    ASSERT_EQ(popups.size(), 4);
+    EXPECT_EQ(shown(popups[0]), QStringLiteral("Execution Options"));
+    EXPECT_EQ(shown(popups[1]), QStringLiteral("Topology"));
+    EXPECT_EQ(shown(popups[2]), QStringLiteral("Help"));
+    EXPECT_EQ(shown(popups[3]), QStringLiteral("View")) << "the window's own, after the others";
     struct Item {
         int command;
         const char* text;
@@ -42,7 +48,7 @@ TEST(MainWindow, CaptionMenusAndTabs) {
           Item{32776, "Load       "}, Item{32777, "Save       "}, Item{32781, "About"}}) {
         QAction* action = w.CommandAction(item.command);
         ASSERT_NE(action, nullptr) << item.command;
-        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(shown(action), QString::fromLatin1(item.text));
         EXPECT_EQ(action->objectName(), QString::number(item.command));
     }
     EXPECT_TRUE(w.CommandAction(32773)->isChecked());
@@ -161,6 +167,7 @@ TEST(MainWindow, ClosingAsksOnlyWhileARunIsActive) {
         EXPECT_FALSE(bench.window->isVisible());
     }
     WindowBench idle;
+    idle.LoadExample();
     OperatorDialogs::ResetTestHook();
     EXPECT_TRUE(idle.window->close());
     EXPECT_TRUE(OperatorDialogs::Messages().empty());

@@ -8,6 +8,7 @@
 #include "tests/support/sim_bench.h"
 #include "topology/tcf_data.h"
 #include "ui/config_page.h"
+#include "ui/execution_tab.h"
 #include "ui/main_window.h"
 #include "ui/operator_dialogs.h"
 #include "ui/programmer_page.h"
@@ -15,7 +16,9 @@
 #include "ui/status_box.h"
 #include "ui/velmora_tree.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -24,9 +27,33 @@
 
 namespace uitest {
 
-// The QApplication of the test process (made before any widget).
-inline QApplication& EnsureApplication() {
+// The screen of the offscreen platform: its size in device pixels and Qt's scale factor (the
+// window sees size / scale). Tests run on a desk screen unless they ask for another.
+struct TestScreen {
+    QSize pixels{1920, 1080};
+    double scale = 1.0;
+};
+
+// The QApplication of the test process (made before any widget), on `screen`. Each test runs
+// in a process of its own, so a test may choose its screen before anything made the
+// application.
+inline QApplication& EnsureApplication(const TestScreen& screen = {}) {
     if (QApplication::instance() == nullptr) {
+        const QString config = QDir::current().absoluteFilePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
+                                      "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                      "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                           .arg(screen.pixels.width())
+                           .arg(screen.pixels.height())
+                           .toUtf8());
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        }
+        if (screen.scale != 1.0) {
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(screen.scale));
+        }
         static int argc = 1;
         static char name[] = "tessaro-ui-test";
         static char* argv[] = {name, nullptr};
@@ -49,8 +76,8 @@ inline QString UseBenchWithProgrammingTime(int programmingMs) {
 
 class WindowBench {
 public:
-    WindowBench() {
-        EnsureApplication();
+    explicit WindowBench(const TestScreen& screen = {}) {
+        EnsureApplication(screen);
         OperatorDialogs::EnableTestHook();
         OperatorDialogs::ResetTestHook();
         window = std::make_unique<MainWindow>();
@@ -73,9 +100,7 @@ public:
     CConfigPage& config() const { return window->ConfigPage(); }
     CProgrammerPage& programmer() const { return window->ProgrammerPage(); }
 
-    TreeItem* Item(const QString& topology) const {
-        return testsupport::ItemAt(sheet(), topology);
-    }
+    TreeItem* Item(const QString& topology) const { return testsupport::ItemAt(sheet(), topology); }
     QModelIndex Index(const QString& topology) const {
         return sheet().GetTreeCtrl().IndexOf(Item(topology));
     }
@@ -91,6 +116,9 @@ public:
         QTabBar* bar = window->Tabs().tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
     }
+
+    // The pages alone take the room a larger window gives (View > Board View off).
+    void WithoutBoardView() const { window->BoardViewAction()->setChecked(false); }
 
     // Draws the tree's text without antialiasing, so its colours can be read pixel by pixel.
     void PlainTreeText() const {

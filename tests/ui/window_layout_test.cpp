@@ -69,6 +69,7 @@ QLabel* LabelWithText(const DialogPage& page, const QString& text) {
 
 TEST(WindowLayout, ARoomierWindowGivesTheRoomToTheTreeAndTheStatusBoxes) {
     WindowBench bench;
+    bench.WithoutBoardView(); // the board view would take the room on the execution page
     bench.LoadExample();
     MainWindow& w = *bench.window;
     CConfigPage& config = bench.config();
@@ -111,7 +112,9 @@ TEST(WindowLayout, ARoomierWindowGivesTheRoomToTheTreeAndTheStatusBoxes) {
     EXPECT_EQ(OverlapsOf(config), QStringList());
 
     // The execution page: the tree and the status box beside it take all of the height; what
-    // stands below the status box moves down, the column moves right.
+    // stands below the status box moves down. The column beside the tree takes half of the
+    // width: it moves right by the other half, and its wide controls (the status box, the
+    // topology file, START) widen.
     w.resize(w.size() - kGrowth);
     bench.ClickTab(kProgrammerPage);
     const QRect runTree = programmer.TreeFrame();
@@ -120,21 +123,24 @@ TEST(WindowLayout, ARoomierWindowGivesTheRoomToTheTreeAndTheStatusBoxes) {
     const QRect file = programmer.Control(ProgrammerPageModel::kTopologyFileBox)->geometry();
     w.resize(w.size() + kGrowth);
     QApplication::processEvents();
-    EXPECT_EQ(programmer.TreeFrame(), runTree.adjusted(0, 0, kGrowth.width(), kGrowth.height()));
+    const int column = kGrowth.width() / 2;
+    const int treeWidth = kGrowth.width() - column;
+    EXPECT_EQ(programmer.TreeFrame(), runTree.adjusted(0, 0, treeWidth, kGrowth.height()));
     EXPECT_EQ(bench.tree().geometry(), programmer.TreeFrame());
     EXPECT_EQ(programmer.Control(ProgrammerPageModel::kStatusBox)->geometry(),
-              runBox.translated(kGrowth.width(), 0).adjusted(0, 0, 0, kGrowth.height()));
+              runBox.translated(treeWidth, 0).adjusted(0, 0, column, kGrowth.height()));
     EXPECT_EQ(programmer.Control(ProgrammerPageModel::kStartButton)->geometry(),
-              start.translated(kGrowth.width(), kGrowth.height()));
+              start.translated(treeWidth, kGrowth.height()).adjusted(0, 0, column, 0));
     EXPECT_EQ(programmer.Control(ProgrammerPageModel::kTopologyFileBox)->geometry(),
-              file.translated(kGrowth.width(), 0));
+              file.translated(treeWidth, 0).adjusted(0, 0, column, 0));
     EXPECT_EQ(OverlapsOf(programmer), QStringList());
 }
 
 TEST(WindowLayout, TheWindowCanBeMaximisedAndRemembersItsSizeAndPlace) {
-    const QRect placed(20, 30, 760, 540); // within the offscreen screen's 800 x 600
+    const QRect placed(20, 30, 760, 540); // within the test screen
     {
         WindowBench bench;
+        bench.LoadExample(); // nothing unsaved to ask about when it closes
         EXPECT_TRUE(bench.window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_LT(bench.window->minimumSizeHint().height(), bench.window->height())
             << "a smaller screen scrolls the pages instead";
@@ -142,8 +148,20 @@ TEST(WindowLayout, TheWindowCanBeMaximisedAndRemembersItsSizeAndPlace) {
         QApplication::processEvents();
         ASSERT_TRUE(bench.window->close());
     }
-    WindowBench again;
-    EXPECT_EQ(again.window->geometry(), placed);
+    {
+        WindowBench again;
+        EXPECT_EQ(again.window->geometry(), placed);
+        again.LoadExample();
+        // Maximised when it closed: maximised when it opens, over its remembered place.
+        again.window->showMaximized();
+        QApplication::processEvents();
+        ASSERT_TRUE(again.window->close());
+    }
+    WindowBench maximised;
+    EXPECT_TRUE(maximised.window->isMaximized());
+    maximised.window->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(maximised.window->geometry(), placed);
 }
 
 TEST(WindowLayout, StatusBarNamesTheTopologyFileAndUnsavedChanges) {

@@ -1,19 +1,30 @@
 // tessaro-kdx-screenshots: renders the running window to PNG files, for the documentation.
-// Run it like the program (scripts/screenshots prepares a scratch folder with the example
-// topology remembered); it writes into the folder named as its argument:
-//   config-page.png             the configuration page, a hub selected (configuration drawing)
-//   execution-page.png          the execution page before a run (execution drawing), the
-//                               counters of a fresh production record
-//   execution-page-running.png  a run in progress (hubs being programmed and done) with the
-//                               "Quit Tool?" box open over it: the run goes on under the box
-//   execution-page-after-run.png the execution page after programming once
-//   about-box.png               the About box
+// Run it like the program (scripts/screenshots prepares a scratch folder with a topology
+// remembered); it writes into the folder named as its first argument. The second argument
+// names the scene (the bench and the topology the script prepared for it):
+//   pages (default), the example topology on the default bench slowed down:
+//     config-page.png             the configuration page, a hub selected (configuration drawing)
+//     execution-page.png          the execution page before a run (execution drawing), the
+//                                 counters of a fresh production record
+//     execution-page-running.png  a run in progress (hubs being programmed and done) with the
+//                                 "Quit Tool?" box open over it: the run goes on under the box
+//     execution-page-after-run.png the execution page after programming once
+//     about-box.png               the About box
+//   shift, the shift bench with its topology, an automated run:
+//     board-view-shift.png        the board view beside the page in the middle of the shift,
+//                                 a failed board and one that cannot be opened raising alarms
+//   line, the example topology in line mode (the script starts the line database):
+//     line-mode.png               the execution page after a run, counted for the line
+//   small, the example topology on a 1024 x 600 screen:
+//     small-screen.png            the window filling the screen during a run, the page
+//                                 scrolling and START/STOP with the execution option in view
 // Message boxes and file dialogs are answered by the test hook, so nothing waits for a user;
 // the one box in the pictures is a real one, answered by the tool once it has its picture.
 #include "app/sheet.h"
 #include "app/topology_tree_model.h"
 #include "hub/device_data.h"
 #include "hub/hub_abi.h"
+#include "pages/board_view_model.h"
 #include "ui/about_dlg.h"
 #include "ui/main_window.h"
 #include "ui/operator_dialogs.h"
@@ -125,28 +136,19 @@ bool SaveWithBox(QWidget& window, QMessageBox& box, const QDir& folder, const ch
     return true;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tessaro-kdx-screenshots OUTPUT_FOLDER\n");
-        return 2;
+bool WaitForTheEnd(CSheet& sheet) {
+    const bool ended = PumpUntil([&] { return sheet.LastRun().ended; }, 60000);
+    Pump(300);
+    if (!ended) {
+        std::fprintf(stderr, "tessaro-kdx-screenshots: the run did not end within 60 s\n");
     }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
-    folder.mkpath(QStringLiteral("."));
-    OperatorDialogs::EnableTestHook();
+    return ended;
+}
 
-    MainWindow window;
-    window.OnInitDialog();
-    window.show();
-    Pump(200);
+// The example topology on the default bench: both pages, a run under "Quit Tool?", the About
+// box.
+bool PagesScene(MainWindow& window, const QDir& folder) {
     CSheet& sheet = window.Sheet();
-    if (!sheet.IsTopologySaved()) {
-        std::fprintf(stderr, "tessaro-kdx-screenshots: the remembered topology did not load\n");
-        return 1;
-    }
-
     bool ok = true;
     if (TreeItem* hub = FindItem(sheet, QStringLiteral("1-1-2"))) {
         sheet.SelectTreeItem(hub);
@@ -156,7 +158,7 @@ int main(int argc, char* argv[]) {
 
     if (!sheet.RequestActivePage(kProgrammerPage)) {
         std::fprintf(stderr, "tessaro-kdx-screenshots: the execution page was refused\n");
-        return 1;
+        return false;
     }
     if (TreeItem* hub = FindItem(sheet, QStringLiteral("1-2-3"))) {
         sheet.SelectTreeItem(hub);
@@ -190,12 +192,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tessaro-kdx-screenshots: no picture of the running line\n");
         ok = false;
     }
-    const bool ended = PumpUntil([&] { return sheet.LastRun().ended; }, 60000);
-    Pump(300);
-    if (!ended) {
-        std::fprintf(stderr, "tessaro-kdx-screenshots: the run did not end within 60 s\n");
-        ok = false;
-    }
+    ok = WaitForTheEnd(sheet) && ok;
     ok = Save(window, folder, "execution-page-after-run.png") && ok;
 
     AboutDlg& about = window.AboutBox();
@@ -204,5 +201,101 @@ int main(int argc, char* argv[]) {
     Pump(100);
     ok = Save(about, folder, "about-box.png") && ok;
     about.hide();
+    return ok;
+}
+
+// The shift bench in an automated run, pictured when the sockets show a pass, a failed
+// verification and a board that cannot be opened.
+bool ShiftScene(MainWindow& window, const QDir& folder) {
+    CSheet& sheet = window.Sheet();
+    window.resize(1600, 900);
+    sheet.OnProgramoptionsAutomatedprogram();
+    window.ShowExecutionOption(sheet.IsExecuteOnce());
+    Pump(200);
+    window.ProgrammerPage().ControlAs<QAbstractButton>(1025)->click();
+    const BoardViewModel& boards = sheet.Boards();
+    const auto word = [&](const char* position) {
+        const BoardTile* tile = boards.Tile(QString::fromLatin1(position));
+        return tile != nullptr ? LookOfTile(*tile).word : QString();
+    };
+    const bool shown = PumpUntil(
+        [&] {
+            return word("1-1-1-1") == QLatin1String("passed") &&
+                   word("1-1-2-1") == QLatin1String("failed") &&
+                   word("1-1-3-1") == QLatin1String("device detect error");
+        },
+        30000);
+    Pump(300);
+    bool ok = shown && Save(window, folder, "board-view-shift.png");
+    if (!shown) {
+        std::fprintf(stderr, "tessaro-kdx-screenshots: the shift never showed its failures\n");
+    }
+    window.ProgrammerPage().ControlAs<QAbstractButton>(1023)->click();
+    return WaitForTheEnd(sheet) && ok;
+}
+
+// The example topology run once in line mode.
+bool LineScene(MainWindow& window, const QDir& folder) {
+    CSheet& sheet = window.Sheet();
+    window.resize(1600, 900);
+    if (!sheet.RequestActivePage(kProgrammerPage)) {
+        std::fprintf(stderr, "tessaro-kdx-screenshots: the execution page was refused\n");
+        return false;
+    }
+    window.ProgrammerPage().ControlAs<QAbstractButton>(1025)->click();
+    bool ok = WaitForTheEnd(sheet);
+    Pump(300);
+    return Save(window, folder, "line-mode.png") && ok;
+}
+
+// A 1024 x 600 screen: the window fills it, the page scrolls, START/STOP and the execution
+// option stay in view; pictured during a run.
+bool SmallScene(MainWindow& window, const QDir& folder) {
+    CSheet& sheet = window.Sheet();
+    if (!sheet.RequestActivePage(kProgrammerPage)) {
+        std::fprintf(stderr, "tessaro-kdx-screenshots: the execution page was refused\n");
+        return false;
+    }
+    window.ProgrammerPage().ControlAs<QAbstractButton>(1025)->click();
+    const bool busy = PumpUntil([&] { return RunShowsBusyAndDoneHubs(sheet); }, 30000);
+    bool ok = busy && Save(window, folder, "small-screen.png");
+    return WaitForTheEnd(sheet) && ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr,
+                     "usage: tessaro-kdx-screenshots OUTPUT_FOLDER [pages|shift|line|small]\n");
+        return 2;
+    }
+    const QString scene = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("pages");
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    folder.mkpath(QStringLiteral("."));
+    OperatorDialogs::EnableTestHook();
+
+    MainWindow window;
+    window.OnInitDialog();
+    window.show();
+    Pump(200);
+    if (!window.Sheet().IsTopologySaved()) {
+        std::fprintf(stderr, "tessaro-kdx-screenshots: the remembered topology did not load\n");
+        return 1;
+    }
+    bool ok = false;
+    if (scene == QLatin1String("pages")) {
+        ok = PagesScene(window, folder);
+    } else if (scene == QLatin1String("shift")) {
+        ok = ShiftScene(window, folder);
+    } else if (scene == QLatin1String("line")) {
+        ok = LineScene(window, folder);
+    } else if (scene == QLatin1String("small")) {
+        ok = SmallScene(window, folder);
+    } else {
+        std::fprintf(stderr, "tessaro-kdx-screenshots: no scene %s\n", qUtf8Printable(scene));
+        return 2;
+    }
     return ok ? 0 : 1;
 }
