@@ -155,7 +155,9 @@ void CIndentWrite::EmptyLocked(std::size_t incoming) {
     // first empties it and the lines written just after that stay.
     const bool locked = LockFile(fd_);
     if (!Fits(FileSizeLocked(), incoming)) {
-        (void)::ftruncate(fd_, 0);
+        // A file that cannot be emptied (a read-only file system) is appended to as before:
+        // the log itself is the only place such a failure could be told.
+        [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
     }
     if (locked) {
         ::flock(fd_, LOCK_UN);

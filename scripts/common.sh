@@ -11,6 +11,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(libbenchmark-dev libinih-dev)
 DISPLAY_PACKAGES=(xvfb xauth openbox xdotool)  # the real-window check (tests/ui_x11) and a window without a desktop
 LINE_PACKAGES=(postgresql)  # throwaway servers for line-mode tests and benchmarks (scripts/pg-throwaway)
+# The Debian package (scripts/package) and its checks: lintian, the desktop entry, the AppStream
+# metainfo, the runner's manual page and hardening-check (devscripts).
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian help2man desktop-file-utils appstream
+                  devscripts)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
