@@ -325,6 +325,11 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
                          true);
         return true;
     }
+    if (ledger_.HasOpenAttempt(devicePath, AttemptOf(*record, mode).BoardIdentity())) {
+        // This board is being prepared already (its arrival was told late): once is enough.
+        log.Log(2, "%s is being prepared already", qUtf8Printable(devicePath));
+        return true;
+    }
     log.Log(2, "Setting Config Block for device %s",
             qUtf8Printable(record->GetInternalPortName()));
     return BeginHubPreparation(*record, mode, PrepareReport::StatusBox, false);

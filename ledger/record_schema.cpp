@@ -1,5 +1,7 @@
 #include "ledger/record_schema.h"
 
+#include "ledger/sql_error_text.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -77,7 +79,7 @@ Expected<void> Exec(QSqlQuery& query, const QString& statement) {
     if (query.exec(statement)) {
         return {};
     }
-    return Problem::Failed(query.lastError().text());
+    return Problem::Failed(SqlErrorText(query.lastError()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ledger/record_store.h"
 
+#include "ledger/sql_error_text.h"
+
 #include "ledger/record_schema.h"
 
 #include <QDir>
@@ -80,8 +82,7 @@ QVariant OptionalInt(const std::optional<qint64>& value) {
 }
 
 Problem QueryProblem(const QSqlQuery& query) {
-    const QString text = query.lastError().text().trimmed();
-    return Problem::Failed(text.isEmpty() ? QStringLiteral("unknown database error") : text);
+    return Problem::Failed(SqlErrorText(query.lastError()));
 }
 
 Expected<void> Exec(QSqlQuery& query) {
@@ -220,7 +221,7 @@ Expected<std::unique_ptr<RecordStore>> RecordStore::Open(const QString& path,
 Expected<void> RecordStore::Prepare(std::chrono::milliseconds deadline) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.open()) {
-        return Problem::Failed(db.lastError().text());
+        return Problem::Failed(SqlErrorText(db.lastError()));
     }
     QSqlQuery query(db);
     // Another copy of the tool writing a row is waited for, up to the deadline. WAL keeps a
@@ -394,13 +395,21 @@ Expected<void> RecordStore::Writer::MarkForwarded(
     return {};
 }
 
-Expected<bool> RecordStore::SerialTaken(const QString& scheme, const QString& serial) {
+Expected<bool> RecordStore::SerialTaken(const QString& scheme, const QString& serial,
+                                        const QString& value) {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
-    query.prepare(QStringLiteral("SELECT 1 FROM attempts WHERE scheme = :scheme AND serial = "
-                                 ":serial AND serial_state IN %1 LIMIT 1")
+    // Counter values order by length first, then character by character (0-9 before A-F, as
+    // the bytes compare): a gap holds what lies from its first value up to its end.
+    query.prepare(QStringLiteral(
+        "SELECT 1 FROM attempts WHERE scheme = :scheme AND serial = :serial AND serial_state IN "
+        "%1 UNION ALL SELECT 1 FROM serial_gaps WHERE scheme = :scheme AND (length(first_value) "
+        "< length(:value) OR (length(first_value) = length(:value) AND first_value <= :value)) "
+        "AND (end_value = 'DONE' OR length(end_value) > length(:value) OR (length(end_value) = "
+        "length(:value) AND end_value > :value)) LIMIT 1")
                       .arg(QString::fromLatin1(kHeldStates)));
     query.bindValue(QStringLiteral(":scheme"), scheme);
     query.bindValue(QStringLiteral(":serial"), serial);
+    query.bindValue(QStringLiteral(":value"), value);
     if (!query.exec()) {
         return QueryProblem(query);
     }

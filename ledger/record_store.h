@@ -77,9 +77,9 @@ public:
     // fails.
     Expected<void> Write(const std::function<Expected<void>(Writer&)>& work);
 
-    // Whether a board may hold `serial` of `scheme` by the record (any row but one that gave
-    // it back or did not use it).
-    Expected<bool> SerialTaken(const QString& scheme, const QString& serial);
+    // Whether a board may hold `serial` (counter value `value`) of `scheme` by the record: a
+    // row that did not give it back, or a gap of numbers handed out without rows.
+    Expected<bool> SerialTaken(const QString& scheme, const QString& serial, const QString& value);
     Expected<OutcomeCounts> CountRun(const QString& runId);
     Expected<OutcomeCounts> CountRange(const RecordRange& range);
     Expected<std::vector<RecordRow>> Rows(const RecordRange& range);

@@ -366,11 +366,12 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
         TcfItem counted = node;
         RecordStore* store = bench->writer.Store();
         const SerialTaken taken = topologycounters::Take(
-            file, counted, [store, scheme = row.scheme](const QString& serial) {
+            file, counted,
+            [store, scheme = row.scheme](const QString& serial, const QString& value) {
                 if (store == nullptr) {
                     return false;
                 }
-                const Expected<bool> held = store->SerialTaken(scheme, serial);
+                const Expected<bool> held = store->SerialTaken(scheme, serial, value);
                 return held && *held;
             });
         bench->countersStored[node.topology] = counted.serialCurrent;
@@ -500,6 +501,16 @@ void SerialLedger::FollowCounter(const QString& topology, const QString& scheme,
     if (HasSerialScheme(node.serialType) && SerialSchemeKey(node) == scheme) {
         node.serialCurrent = current;
     }
+}
+
+bool SerialLedger::HasOpenAttempt(const QString& devicePath, const QString& identity) const {
+    const auto board = byBoard_.find(BoardOf(devicePath));
+    if (board == byBoard_.end()) {
+        return false;
+    }
+    const auto it = attempts_.find(board->second);
+    return it != attempts_.end() && !it->second.withdrawn &&
+           it->second.row.attempt.BoardIdentity() == identity;
 }
 
 void SerialLedger::Written(const QString& attemptId) {

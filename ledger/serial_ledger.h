@@ -117,6 +117,9 @@ public:
     void NotWritten(const QString& attemptId, const QString& reason,
                     const char* outcomeText = outcome::kNotPrepared);
     bool IsOpenAttempt(const QString& attemptId) const { return attempts_.count(attemptId) > 0; }
+    // Whether the board at `devicePath` that `identity` names has an attempt of this run that
+    // has not reported yet (its reservation under way, or its block given to the library).
+    bool HasOpenAttempt(const QString& devicePath, const QString& identity) const;
 
     // A final status for the board at `devicePath`: success keeps its number; a failure
     // quarantines it, or gives it back when nothing reached the board. False when the board

@@ -47,7 +47,7 @@ SerialTaken Take(const QString& file, TcfItem& node, const HeldByRecord& held) {
                 .current;
         // A counter moved back by hand (or an old copy of the file) must not put a number the
         // record has on a board onto another one.
-        if (!held || !held(taken.serial) || passed == kMostNumbersPassedOver) {
+        if (!held || !held(taken.serial, taken.value) || passed == kMostNumbersPassedOver) {
             break;
         }
         node.serialCurrent = taken.valueAfter;

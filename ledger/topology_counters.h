@@ -15,9 +15,9 @@
 
 namespace topologycounters {
 
-// Whether the record has `serial` on a board (or never to be used again): such a number is
-// passed over.
-using HeldByRecord = std::function<bool(const QString& serial)>;
+// Whether the record has `serial` (counter value `value`) on a board, or never to be used
+// again: such a number is passed over.
+using HeldByRecord = std::function<bool(const QString& serial, const QString& value)>;
 
 // Takes the next number of the scheme of `node` as `file` stores it now and stores the
 // advanced counter; node.serialCurrent follows the file. SERIAL_OK, a serial result code

@@ -75,7 +75,10 @@ struct TimelineEntry {
     std::u16string removePath; // Remove: the path of the device that leaves
     int32_t controller = 0;    // Arrive: the controller it arrives on
     DeviceSpec device;         // Arrive: the device
-    std::string where;         // "timeline[3]", for error messages
+    // The change happens at atMs, its event this much later: a bench whose notifications lag
+    // behind its devices (the tool then works on a position whose board has changed).
+    uint32_t eventDelayMs = 0;
+    std::string where; // "timeline[3]", for error messages
 };
 
 struct BenchDescription {

@@ -281,7 +281,7 @@ ControllerSpec ReadController(const json& value, const std::string& where,
 
 TimelineEntry ReadTimelineEntry(const json& value, const std::string& where,
                                 const DeviceDefaults& defaults) {
-    RequireObject(value, where, {"atMs", "remove", "arrive"});
+    RequireObject(value, where, {"atMs", "remove", "arrive", "eventDelayMs"});
     TimelineEntry entry;
     entry.where = where;
     const auto at = value.find("atMs");
@@ -289,6 +289,10 @@ TimelineEntry ReadTimelineEntry(const json& value, const std::string& where,
         Fail(where, "missing field \"atMs\"");
     }
     entry.atMs = static_cast<uint32_t>(ReadInteger(*at, where + ".atMs", 0, kMaxTimelineMs));
+    if (const auto delay = value.find("eventDelayMs"); delay != value.end()) {
+        entry.eventDelayMs =
+            static_cast<uint32_t>(ReadInteger(*delay, where + ".eventDelayMs", 0, kMaxTimelineMs));
+    }
     const auto remove = value.find("remove");
     const auto arrive = value.find("arrive");
     if ((remove == value.end()) == (arrive == value.end())) {

@@ -273,10 +273,41 @@ bool ProgrammerManager::PauseFor(Lock& lock, std::chrono::milliseconds duration)
 }
 
 std::optional<ProgrammerManager::Clock::time_point> ProgrammerManager::NextTimelineDue() const {
-    if (!timelineStart_ || nextTimelineEntry_ >= timeline_.size()) {
-        return std::nullopt;
+    std::optional<Clock::time_point> due;
+    if (timelineStart_ && nextTimelineEntry_ < timeline_.size()) {
+        due = *timelineStart_ + std::chrono::milliseconds(timeline_[nextTimelineEntry_].atMs);
     }
-    return *timelineStart_ + std::chrono::milliseconds(timeline_[nextTimelineEntry_].atMs);
+    for (const HeldEvent& held : heldEvents_) {
+        if (!due || held.due < *due) {
+            due = held.due;
+        }
+    }
+    return due;
+}
+
+void ProgrammerManager::SendDueEvents(Lock& lock) {
+    const Clock::time_point now = Clock::now();
+    std::vector<HeldEvent> due;
+    for (auto it = heldEvents_.begin(); it != heldEvents_.end();) {
+        if (it->due <= now) {
+            due.push_back(std::move(*it));
+            it = heldEvents_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (due.empty()) {
+        return;
+    }
+    Unlocked(lock, [&] {
+        for (const HeldEvent& held : due) {
+            if (held.arrived) {
+                events_.Arrived(held.path);
+            } else {
+                events_.Removed(held.path);
+            }
+        }
+    });
 }
 
 void ProgrammerManager::WaitForChange(Lock& lock, std::optional<Clock::time_point> deadline) {
@@ -292,12 +323,15 @@ void ProgrammerManager::WaitForChange(Lock& lock, std::optional<Clock::time_poin
 }
 
 void ProgrammerManager::PlayTimeline(Lock& lock) {
+    SendDueEvents(lock);
     while (!shutdown_) {
-        const auto due = NextTimelineDue();
-        if (!due || Clock::now() < *due) {
+        if (!timelineStart_ || nextTimelineEntry_ >= timeline_.size() ||
+            Clock::now() < *timelineStart_ +
+                               std::chrono::milliseconds(timeline_[nextTimelineEntry_].atMs)) {
             return;
         }
         const TimelineEntry& entry = timeline_[nextTimelineEntry_];
+        const auto heldUntil = Clock::now() + std::chrono::milliseconds(entry.eventDelayMs);
         if (entry.kind == TimelineEntry::Kind::Remove) {
             const auto where = bench_.Locate(entry.removePath);
             if (where && where->position > 0 && bench_.SubtreeBusy(*where)) {
@@ -310,6 +344,12 @@ void ProgrammerManager::PlayTimeline(Lock& lock) {
                 continue;
             }
             const auto paths = bench_.Remove(*where);
+            if (entry.eventDelayMs > 0) {
+                for (const auto& path : paths) {
+                    heldEvents_.push_back({heldUntil, false, path});
+                }
+                continue;
+            }
             Unlocked(lock, [&] {
                 for (const auto& path : paths) {
                     events_.Removed(path);
@@ -324,6 +364,10 @@ void ProgrammerManager::PlayTimeline(Lock& lock) {
             }
             const LiveDevice& device = bench_.Arrive(entry.controller, entry.device, running_);
             const std::u16string path = device.spec.path;
+            if (entry.eventDelayMs > 0) {
+                heldEvents_.push_back({heldUntil, true, path});
+                continue;
+            }
             Unlocked(lock, [&] { events_.Arrived(path); });
         }
     }

@@ -58,6 +58,8 @@ private:
     // Carries out the timeline entries that are due.
     void PlayTimeline(Lock& lock);
     std::optional<Clock::time_point> NextTimelineDue() const;
+    // Sends the held-back timeline events that are due.
+    void SendDueEvents(Lock& lock);
     // Sleeps until woken, the next timeline entry or `deadline`, whichever comes first.
     void WaitForChange(Lock& lock, std::optional<Clock::time_point> deadline);
     LiveDevice* NextHubToHandle() const;
@@ -85,6 +87,13 @@ private:
     bool shutdown_ = false;
     std::optional<Clock::time_point> timelineStart_;
     std::size_t nextTimelineEntry_ = 0;
+    // Events of timeline changes whose event lags, with when they are sent.
+    struct HeldEvent {
+        Clock::time_point due;
+        bool arrived = false;
+        std::u16string path;
+    };
+    std::vector<HeldEvent> heldEvents_;
 };
 
 } // namespace simhub

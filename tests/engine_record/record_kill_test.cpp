@@ -82,6 +82,12 @@ TEST(RecordKillTest, KilledRunsLeaveInterruptedRowsAndMissNoAttempt) {
         EXPECT_EQ(row.serialState, QLatin1String(serialstate::kInterrupted));
     }
     EXPECT_GE(interrupted, 2);
+
+    // Every number handed out has its row, also those drawn just before a kill.
+    const CliResult check = RunCli({u"record"_s, u"--check"_s});
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(u" 0 unaccounted"_s)) << check.out.toStdString();
 }
 
 } // namespace

@@ -157,6 +157,10 @@ std::vector<BadBench> BadBenches() {
         {"TimelineWithoutTime",
          Bench(json::array({hubA}), json::array({json{{"remove", HubPath("a")}}})),
          "missing field \"atMs\""},
+        {"EventDelayNotANumber",
+         Bench(json::array({hubA}),
+               json::array({json{{"atMs", 10}, {"remove", HubPath("a")}, {"eventDelayMs", "x"}}})),
+         "timeline[0].eventDelayMs"},
     };
 }
 

@@ -105,18 +105,24 @@ SimBenchJson& SimBenchJson::Add(const SimBoard& board) {
     return *this;
 }
 
-SimBenchJson& SimBenchJson::RemoveAt(int atMs, const SimBoard& board) {
+SimBenchJson& SimBenchJson::RemoveAt(int atMs, const SimBoard& board, int eventDelayMs) {
     QJsonObject entry;
     entry.insert(QStringLiteral("atMs"), atMs);
     entry.insert(QStringLiteral("remove"), board.Path());
+    if (eventDelayMs > 0) {
+        entry.insert(QStringLiteral("eventDelayMs"), eventDelayMs);
+    }
     timeline_.append(entry);
     return *this;
 }
 
-SimBenchJson& SimBenchJson::ArriveAt(int atMs, const SimBoard& board) {
+SimBenchJson& SimBenchJson::ArriveAt(int atMs, const SimBoard& board, int eventDelayMs) {
     QJsonObject entry;
     entry.insert(QStringLiteral("atMs"), atMs);
     entry.insert(QStringLiteral("arrive"), board.ToJson(true));
+    if (eventDelayMs > 0) {
+        entry.insert(QStringLiteral("eventDelayMs"), eventDelayMs);
+    }
     timeline_.append(entry);
     return *this;
 }

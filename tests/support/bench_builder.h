@@ -73,8 +73,9 @@ public:
     // A misbehaviour of the library itself ("repeat-report", "no-run-end").
     SimBenchJson& LibraryFault(const QString& name);
     SimBenchJson& Add(const SimBoard& board);
-    SimBenchJson& RemoveAt(int atMs, const SimBoard& board);
-    SimBenchJson& ArriveAt(int atMs, const SimBoard& board);
+    // `eventDelayMs`: the change happens at atMs, its event that much later.
+    SimBenchJson& RemoveAt(int atMs, const SimBoard& board, int eventDelayMs = 0);
+    SimBenchJson& ArriveAt(int atMs, const SimBoard& board, int eventDelayMs = 0);
     // Adds `first` and the boards that replace it (see BoardSwaps).
     SimBenchJson& AddSwapped(const SimBoard& first, const BoardSwaps& swaps);
 
