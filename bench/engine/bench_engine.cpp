@@ -32,6 +32,7 @@
 namespace {
 
 using benchsupport::Clock;
+using benchsupport::Milliseconds;
 using benchsupport::Percentile;
 
 constexpr int kHubs = 1000;
@@ -40,10 +41,6 @@ constexpr int kEnumRounds = 15;
 constexpr int kSteadyRate = 2000; // events per second
 constexpr int kSteadyEvents = 10000;
 constexpr int kBurstEvents = 10000;
-
-double Ms(Clock::duration d) {
-    return benchsupport::Milliseconds(d);
-}
 
 void* StatusBlock(const QString& path, int32_t status) {
     auto* block = static_cast<hubabi::StatusBlock*>(std::malloc(sizeof(hubabi::StatusBlock)));
@@ -83,7 +80,7 @@ void BenchEnumeration(CSheet& sheet) {
         for (int round = 0; round < kEnumRounds; ++round) {
             const auto start = Clock::now();
             sheet.EnumUSB();
-            times.push_back(Ms(Clock::now() - start));
+            times.push_back(Milliseconds(Clock::now() - start));
         }
         const bool config = page == kConfigPage;
         Report(config ? "enum_usb_1000_hubs_config_page" : "enum_usb_1000_hubs_execution_page",
@@ -124,7 +121,7 @@ void BenchSteadyEvents(TimingWindow& window, const QStringList& paths) {
     std::vector<double> delays;
     delays.reserve(kSteadyEvents);
     for (std::size_t i = 0; i < window.Arrivals().size(); ++i) {
-        delays.push_back(Ms(window.Arrivals()[i] - sent[i]));
+        delays.push_back(Milliseconds(window.Arrivals()[i] - sent[i]));
     }
     Report("event_delay_p50_at_2000_per_s", Percentile(delays, 0.5), "ms");
     Report("event_delay_p99_at_2000_per_s", Percentile(delays, 0.99), "ms", "ours<16ms");
@@ -168,8 +165,8 @@ void BenchBurst(TimingWindow& window, const QStringList& paths) {
                                        std::to_string(kBurstEvents) + " lines arrived");
         return;
     }
-    const double drain = Ms(window.Arrivals().back() - start);
-    Report("burst_10000_events_posting", Ms(posted - start), "ms");
+    const double drain = Milliseconds(window.Arrivals().back() - start);
+    Report("burst_10000_events_posting", Milliseconds(posted - start), "ms");
     Report("burst_10000_events_drain", drain, "ms");
     Report("burst_10000_events_throughput", kBurstEvents / (drain / 1000.0), "events/s");
 }
@@ -193,7 +190,7 @@ void BenchRepaintQueries(CSheet& sheet) {
             record->IsSafeToRemove();
         }
     }
-    const double elapsed = Ms(Clock::now() - start);
+    const double elapsed = Milliseconds(Clock::now() - start);
     const auto calls = static_cast<double>(countinglibrary::Calls());
     Report("repaint_library_calls_per_hub", hubs > 0 ? calls / hubs : 0, "calls");
     Report("repaint_library_calls_whole_tree", calls, "calls");

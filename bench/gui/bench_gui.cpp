@@ -10,7 +10,12 @@
 //                                  and the manager programs them during the load, each final
 //                                  status settling its board's row in the record; peer: the same
 //                                  load with no run. The two take turns, twice.
+//   gui_event_latency_*_unpainted  the same with the window hidden: the engine and the record
+//                                  without the painting
 //   gui_settlements_during_load    the boards settled while the latency was measured
+//   gui_event_thread_busy          the event thread's CPU time over the load's time, same turns:
+//                                  what the load costs it, whatever else the machine runs
+//   gui_tree_paints_per_s          how often the tree was painted meanwhile
 // Run it in a scratch folder (scripts/bench does): it writes its bench and topology files there.
 #include "app/device_event.h"
 #include "app/sheet.h"
@@ -45,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +61,7 @@ namespace {
 
 using benchsupport::Clock;
 using benchsupport::Figure;
+using benchsupport::Milliseconds;
 using benchsupport::Percentile;
 
 constexpr int kControllers = 4;
@@ -126,10 +133,6 @@ void PumpUntil(const std::function<bool()>& done) {
     while (!done()) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-}
-
-double Milliseconds(Clock::duration d) {
-    return benchsupport::Milliseconds(d);
 }
 
 // A probe posted from another thread; its latency is the time until the UI thread handles it.
@@ -207,18 +210,32 @@ struct LoadResult {
     std::vector<double> latencies; // of the probes, ms
     int posted = 0;                // status events
     double seconds = 0;
+    double busySeconds = 0; // the event thread's CPU time
+    int treePaints = 0;
 
     void Add(LoadResult&& other) {
         latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
         posted += other.posted;
         seconds += other.seconds;
+        busySeconds += other.busySeconds;
+        treePaints += other.treePaints;
     }
+    // The share of the time the event thread was working: what the load costs it, whatever
+    // else the machine runs meanwhile.
+    double Busy() const { return seconds > 0 ? busySeconds / seconds : 0; }
 };
+
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Status events at kEventsPerSecond from a thread, as the library sends them (every other one
 // a report, never a final status), and a probe every kProbeIntervalMs from another, while the
 // event loop runs until `done` holds.
-LoadResult RunStatusLoad(const std::vector<std::u16string>& blockPaths,
+LoadResult RunStatusLoad(const std::vector<std::u16string>& blockPaths, const CVelmoraTree& tree,
                          const std::function<bool(Clock::duration elapsed)>& done) {
     ProbeReceiver probe;
     std::atomic<bool> stop{false};
@@ -250,6 +267,8 @@ LoadResult RunStatusLoad(const std::vector<std::u16string>& blockPaths,
         }
     });
     const Clock::time_point start = Clock::now();
+    const double cpuAtStart = ThreadCpuSeconds();
+    const int paintsAtStart = tree.PaintCount();
     QEventLoop loop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
@@ -263,8 +282,44 @@ LoadResult RunStatusLoad(const std::vector<std::u16string>& blockPaths,
     library.join();
     prober.join();
     const double seconds = Milliseconds(Clock::now() - start) / 1000;
+    const double busySeconds = ThreadCpuSeconds() - cpuAtStart;
     QCoreApplication::sendPostedEvents(&probe); // the probes still on their way
-    return {std::move(probe.latencies), posted.load(), seconds};
+    return {std::move(probe.latencies), posted.load(), seconds, busySeconds,
+            tree.PaintCount() - paintsAtStart};
+}
+
+// The status load with nothing else going on (the floor), then START and the same load while
+// the run's boards are programmed and settled, until the run has ended; its boards must all be
+// in the record afterwards.
+struct Measured {
+    LoadResult idle;
+    LoadResult run;
+    int settled = 0; // boards settled during the load
+};
+
+bool MeasureTurn(MainWindow& window, const std::vector<std::u16string>& blockPaths, int operations,
+                 Measured& measured) {
+    CSheet& sheet = window.Sheet();
+    const CVelmoraTree& tree = window.Tree();
+    measured.idle.Add(RunStatusLoad(blockPaths, tree,
+                                    [](Clock::duration elapsed) { return elapsed >= kLoadTime; }));
+    if (!StartTheRun(window)) {
+        return false;
+    }
+    const int settledBefore = Settled(sheet);
+    measured.run.Add(RunStatusLoad(blockPaths, tree, [&](Clock::duration elapsed) {
+        return (elapsed >= kLoadTime && sheet.LastRun().ended) || elapsed >= kLoadLimit;
+    }));
+    measured.settled += Settled(sheet) - settledBefore;
+    static_cast<void>(sheet.Ledger().WaitForRecord(std::chrono::seconds(10)));
+    const std::optional<ProductionCounters>& counters = sheet.Counters();
+    if (!sheet.LastRun().ended || !counters ||
+        counters->run.passed + counters->run.failed != operations || Settled(sheet) != operations) {
+        std::fprintf(stderr, "bench_gui: the record has %d of the run's %d boards\n",
+                     counters ? counters->run.passed + counters->run.failed : 0, operations);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -387,45 +442,65 @@ int main(int argc, char* argv[]) {
     for (const std::string& path : paths) {
         blockPaths.push_back(BlockPath(path));
     }
-    // Taking turns, so that both see the same machine: the floor, a run, the floor, a run.
-    LoadResult idle;
-    LoadResult run;
-    int settledDuringLoad = 0;
+    // Taking turns, so that all see the same machine: with the window shown the floor and a
+    // run, then the same with the window hidden (nothing painted: the engine and the record).
+    Measured shown;
+    Measured hidden;
     for (int turn = 0; turn < kTurns; ++turn) {
-        idle.Add(RunStatusLoad(blockPaths,
-                               [](Clock::duration elapsed) { return elapsed >= kLoadTime; }));
-        if (!StartTheRun(window)) {
+        if (!window.isVisible()) {
+            const int paints = tree.PaintCount();
+            window.show();
+            PumpUntil([&] { return tree.PaintCount() > paints; });
+        }
+        if (!MeasureTurn(window, blockPaths, operations, shown)) {
             return 1;
         }
-        const int settledBefore = Settled(sheet);
-        run.Add(RunStatusLoad(blockPaths, [&](Clock::duration elapsed) {
-            return (elapsed >= kLoadTime && sheet.LastRun().ended) || elapsed >= kLoadLimit;
-        }));
-        settledDuringLoad += Settled(sheet) - settledBefore;
-        // Every board of the run is in the record before the next turn.
-        static_cast<void>(sheet.Ledger().WaitForRecord(std::chrono::seconds(10)));
-        const std::optional<ProductionCounters>& counters = sheet.Counters();
-        if (!sheet.LastRun().ended || !counters ||
-            counters->run.passed + counters->run.failed != operations ||
-            Settled(sheet) != operations) {
-            std::fprintf(stderr, "bench_gui: the record has %d of the run's %d boards\n",
-                         counters ? counters->run.passed + counters->run.failed : 0, operations);
+        window.hide();
+        QApplication::processEvents();
+        if (!MeasureTurn(window, blockPaths, operations, hidden)) {
             return 1;
         }
     }
     QApplication::processEvents();
     const std::string rate = std::to_string(kEventsPerSecond);
-    Figure("gui_event_latency_p99_" + rate + "_events_per_s", Percentile(run.latencies, 0.99), "ms")
-        .Peer(Percentile(idle.latencies, 0.99))
+    Figure("gui_event_latency_p99_" + rate + "_events_per_s", Percentile(shown.run.latencies, 0.99),
+           "ms")
+        .Peer(Percentile(shown.idle.latencies, 0.99))
         .Target("ours<=2ms")
         .Print();
-    Figure("gui_event_latency_max_" + rate + "_events_per_s", benchsupport::Max(run.latencies),
-           "ms")
-        .Peer(benchsupport::Max(idle.latencies))
+    Figure("gui_event_latency_max_" + rate + "_events_per_s",
+           benchsupport::Max(shown.run.latencies), "ms")
+        .Peer(benchsupport::Max(shown.idle.latencies))
         .Print();
-    Figure("gui_status_events_posted", run.posted).Peer(idle.posted).Decimals(0).Print();
-    Figure("gui_settlements_during_load", settledDuringLoad).Decimals(0).Print();
-    Figure("gui_load_seconds", run.seconds).Peer(idle.seconds).Decimals(1).Print();
+    Figure("gui_event_latency_p99_" + rate + "_events_per_s_unpainted",
+           Percentile(hidden.run.latencies, 0.99), "ms")
+        .Peer(Percentile(hidden.idle.latencies, 0.99))
+        .Print();
+    Figure("gui_event_latency_max_" + rate + "_events_per_s_unpainted",
+           benchsupport::Max(hidden.run.latencies), "ms")
+        .Peer(benchsupport::Max(hidden.idle.latencies))
+        .Print();
+    Figure("gui_status_events_posted", shown.run.posted + hidden.run.posted)
+        .Peer(shown.idle.posted + hidden.idle.posted)
+        .Decimals(0)
+        .Print();
+    Figure("gui_settlements_during_load", shown.settled + hidden.settled).Decimals(0).Print();
+    Figure("gui_load_seconds", shown.run.seconds + hidden.run.seconds)
+        .Peer(shown.idle.seconds + hidden.idle.seconds)
+        .Decimals(1)
+        .Print();
+    Figure("gui_event_thread_busy", 100 * shown.run.Busy(), "%")
+        .Peer(100 * shown.idle.Busy())
+        .Decimals(1)
+        .Print();
+    Figure("gui_event_thread_busy_unpainted", 100 * hidden.run.Busy(), "%")
+        .Peer(100 * hidden.idle.Busy())
+        .Decimals(1)
+        .Print();
+    Figure("gui_tree_paints_per_s", shown.run.treePaints / shown.run.seconds)
+        .Peer(shown.idle.treePaints / shown.idle.seconds)
+        .Decimals(0)
+        .Print();
     // Every event must have reached its hub: otherwise the load measured nothing.
     const QString status = window.ProgrammerPage().Model().Status().Text();
     if (!status.contains(QStringLiteral("Status of Fennel : Programming and Verifying"))) {
