@@ -8,6 +8,8 @@
 //                         every hub for its device type, hub status and removability
 #include "app/device_event.h"
 #include "app/sheet.h"
+#include "bench/support/figure_line.h"
+#include "bench/support/samples.h"
 #include "counting_library.h"
 #include "hub/device_data.h"
 #include "large_bench.h"
@@ -23,12 +25,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Milliseconds;
+using benchsupport::Percentile;
 
 constexpr int kHubs = 1000;
 constexpr int kControllers = 10;
@@ -36,19 +41,6 @@ constexpr int kEnumRounds = 15;
 constexpr int kSteadyRate = 2000; // events per second
 constexpr int kSteadyEvents = 10000;
 constexpr int kBurstEvents = 10000;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
 
 void* StatusBlock(const QString& path, int32_t status) {
     auto* block = static_cast<hubabi::StatusBlock*>(std::malloc(sizeof(hubabi::StatusBlock)));
@@ -77,13 +69,8 @@ bool HandleEventsUntil(const TimingWindow& window, std::size_t lines) {
     return window.Lines() >= lines;
 }
 
-void Report(const char* name, double value, const char* unit, const char* target = nullptr) {
-    if (target != nullptr) {
-        std::printf("%s ours=%.3f%s target=%s\n", name, value, unit, target);
-    } else {
-        std::printf("%s ours=%.3f%s\n", name, value, unit);
-    }
-    std::fflush(stdout);
+void Report(const char* name, double value, const char* unit, const char* target = "") {
+    benchsupport::Figure(name, value, unit).Decimals(3).Target(target).Print();
 }
 
 void BenchEnumeration(CSheet& sheet) {
@@ -93,14 +80,14 @@ void BenchEnumeration(CSheet& sheet) {
         for (int round = 0; round < kEnumRounds; ++round) {
             const auto start = Clock::now();
             sheet.EnumUSB();
-            times.push_back(Ms(Clock::now() - start));
+            times.push_back(Milliseconds(Clock::now() - start));
         }
         const bool config = page == kConfigPage;
         Report(config ? "enum_usb_1000_hubs_config_page" : "enum_usb_1000_hubs_execution_page",
-               Percentile(times, 0.5), "ms", "<100ms");
+               Percentile(times, 0.5), "ms", "ours<100ms");
         Report(config ? "enum_usb_1000_hubs_config_page_max"
                       : "enum_usb_1000_hubs_execution_page_max",
-               *std::max_element(times.begin(), times.end()), "ms");
+               benchsupport::Max(times), "ms");
     }
 }
 
@@ -126,18 +113,19 @@ void BenchSteadyEvents(TimingWindow& window, const QStringList& paths) {
     const bool done = HandleEventsUntil(window, kSteadyEvents);
     library.join();
     if (!done) {
-        std::printf("event_delay_steady_2000_per_s ours=incomplete (%zu of %d lines)\n",
-                    window.Lines(), kSteadyEvents);
+        benchsupport::PrintMissing("event_delay_p99_at_2000_per_s",
+                                   std::to_string(window.Lines()) + " of " +
+                                       std::to_string(kSteadyEvents) + " lines arrived");
         return;
     }
     std::vector<double> delays;
     delays.reserve(kSteadyEvents);
     for (std::size_t i = 0; i < window.Arrivals().size(); ++i) {
-        delays.push_back(Ms(window.Arrivals()[i] - sent[i]));
+        delays.push_back(Milliseconds(window.Arrivals()[i] - sent[i]));
     }
     Report("event_delay_p50_at_2000_per_s", Percentile(delays, 0.5), "ms");
-    Report("event_delay_p99_at_2000_per_s", Percentile(delays, 0.99), "ms", "<16ms");
-    Report("event_delay_max_at_2000_per_s", *std::max_element(delays.begin(), delays.end()), "ms");
+    Report("event_delay_p99_at_2000_per_s", Percentile(delays, 0.99), "ms", "ours<16ms");
+    Report("event_delay_max_at_2000_per_s", benchsupport::Max(delays), "ms");
     const auto fifth = queue.size() / 5;
     double first = 0;
     double last = 0;
@@ -150,7 +138,7 @@ void BenchSteadyEvents(TimingWindow& window, const QStringList& paths) {
     Report("event_queue_length_first_fifth_mean",
            fifth > 0 ? first / static_cast<double>(fifth) : 0, "events");
     Report("event_queue_length_last_fifth_mean", fifth > 0 ? last / static_cast<double>(fifth) : 0,
-           "events", "no growth");
+           "events", "no_growth");
 }
 
 void BenchBurst(TimingWindow& window, const QStringList& paths) {
@@ -172,12 +160,13 @@ void BenchBurst(TimingWindow& window, const QStringList& paths) {
     const bool done = HandleEventsUntil(window, kBurstEvents);
     library.join();
     if (!done) {
-        std::printf("burst_10000_events_drain ours=incomplete (%zu of %d lines)\n", window.Lines(),
-                    kBurstEvents);
+        benchsupport::PrintMissing("burst_10000_events_drain",
+                                   std::to_string(window.Lines()) + " of " +
+                                       std::to_string(kBurstEvents) + " lines arrived");
         return;
     }
-    const double drain = Ms(window.Arrivals().back() - start);
-    Report("burst_10000_events_posting", Ms(posted - start), "ms");
+    const double drain = Milliseconds(window.Arrivals().back() - start);
+    Report("burst_10000_events_posting", Milliseconds(posted - start), "ms");
     Report("burst_10000_events_drain", drain, "ms");
     Report("burst_10000_events_throughput", kBurstEvents / (drain / 1000.0), "events/s");
 }
@@ -201,7 +190,7 @@ void BenchRepaintQueries(CSheet& sheet) {
             record->IsSafeToRemove();
         }
     }
-    const double elapsed = Ms(Clock::now() - start);
+    const double elapsed = Milliseconds(Clock::now() - start);
     const auto calls = static_cast<double>(countinglibrary::Calls());
     Report("repaint_library_calls_per_hub", hubs > 0 ? calls / hubs : 0, "calls");
     Report("repaint_library_calls_whole_tree", calls, "calls");

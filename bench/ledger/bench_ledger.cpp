@@ -1,21 +1,29 @@
-// bench_ledger: the cost the serial ledger and the production record add per board, on the
-// disk of the working folder.
-//   ledger_board_p50/p99  one board: the number handed out (the topology file locked, read,
-//                         written to a synced temporary file and renamed over it, the folder
-//                         synced), its reserved row and its settled row in the SQLite record
-//   peer                  a bare fsync of a small file in the same folder: the floor
-#include "ledger/production_record.h"
+// bench_ledger: what the serial ledger costs one board, through the door the sheet uses, on
+// the disk of the working folder. Rounds take turns with the floor, so both see the same load
+// on a shared machine.
+//   ledger_reserve_p50/p99  Reserve until Ready on the event thread: the number taken from the
+//                           topology file (locked, written to a synced temporary file and
+//                           renamed over it, the folder synced) and its reserved row committed
+//                           in the SQLite record
+//   ledger_board_p50/p99    the board's whole round: reserve, ready, written, settled as
+//                           programmed, and its settled row committed
+//   peer                    a bare fsync of a small file in the same folder: the floor
+// Between rounds the counters the settlement refreshes are read, outside the timing.
+#include "bench/support/figure_line.h"
+#include "bench/support/samples.h"
+#include "hub/hub_abi.h"
 #include "ledger/serial_ledger.h"
-#include "ledger/topology_counter_store.h"
 #include "topology/tcf_data.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,44 +31,95 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Milliseconds;
 
+constexpr int kWarmUp = 10;
 constexpr int kRounds = 300;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
+constexpr std::chrono::milliseconds kPatience{30000};
 
 // One bare fsync of a small file: the floor.
-double BareFsync(const QByteArray& name) {
+bool BareFsync(const QByteArray& name, double& ms) {
     const char line[64] = "SERCURRENT=000001\r\n";
     const Clock::time_point start = Clock::now();
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, line, sizeof line) != static_cast<ssize_t>(sizeof line) ||
-        ::fsync(fd) != 0) {
-        std::fprintf(stderr, "bench_ledger: cannot write %s\n", name.constData());
-        std::exit(1);
+    const bool written =
+        fd >= 0 && ::write(fd, line, sizeof line) == ssize_t{sizeof line} && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
     }
-    ::close(fd);
-    return Ms(Clock::now() - start);
+    ms = Milliseconds(Clock::now() - start);
+    return written;
 }
 
-QString WriteTopology(const QString& path) {
+bool WriteTopology(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return QString();
+    const QByteArray text =
+        "[Header]\r\nCount=1\r\nVersion=2.0\r\n[1-1-1]\r\nUINAME=H1\r\nISHUB=1\r\nPTYPE=0\r\n"
+        "MEMTYPE=0\r\nVERIFY=1\r\nDOPROGRAM=1\r\nBCFGFILE=\r\nSERTYPE=2\r\nSERALPHA=KZ\r\n"
+        "SERSTART=000001\r\nSERMAX=999999\r\nSERINC=1\r\nSERCURRENT=000001\r\nSERHEXFMT=0\r\n";
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// Handles the events the ledger's threads post until `done` holds; false after kPatience.
+bool RunUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(kPatience);
+    QTimer heartbeat; // wakes the wait below now and then, so the deadline is looked at
+    heartbeat.start(100);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
     }
-    file.write("[Header]\r\nCount=1\r\nVersion=2.0\r\n[1-1-1]\r\nUINAME=H1\r\nISHUB=1\r\nPTYPE=0\r\n"
-               "MEMTYPE=3\r\nVERIFY=1\r\nDOPROGRAM=1\r\nBCFGFILE=\r\nSERTYPE=2\r\nSERALPHA=KZ\r\n"
-               "SERSTART=000001\r\nSERMAX=999999\r\nSERINC=1\r\nSERCURRENT=000001\r\n"
-               "SERHEXFMT=0\r\n");
-    return path;
+    return true;
+}
+
+struct Round {
+    double reserve = 0; // Reserve to Ready
+    double board = 0;   // Reserve to the settled row committed
+};
+
+// One board through the ledger; false (said on stderr) when something did not come.
+bool OneBoard(SerialLedger& ledger, const TcfItem& node, int number, Round& round) {
+    AttemptInfo attempt;
+    attempt.position = node.topology;
+    attempt.portName = node.uiLabel;
+    attempt.devicePath = QStringLiteral("\\\\?\\USB#VID_5A17&PID_7510#B%1").arg(number);
+    attempt.uuid = QStringLiteral("54455354%1").arg(number, 24, 10, QLatin1Char('0'));
+    attempt.partFamily = QStringLiteral("Fennel");
+    attempt.action = QStringLiteral("program+verify");
+
+    std::optional<Reservation> ready;
+    Clock::time_point readyAt;
+    bool committed = false;
+    const Clock::time_point start = Clock::now();
+    const QString id = ledger.Reserve(attempt, &node, QString(), [&](const Reservation& r) {
+        readyAt = Clock::now();
+        ready = r;
+    });
+    if (!RunUntil([&] { return ready.has_value(); }) || !ready->taken.Taken()) {
+        std::fprintf(stderr, "bench_ledger: board %d got no number: %s\n", number,
+                     ready ? qPrintable(ready->taken.problem) : "no answer");
+        return false;
+    }
+    ledger.Written(id);
+    if (!ledger.Settle(attempt.devicePath, hubabi::kStatusProgrammedAndVerified,
+                       QStringLiteral("Programmed and Verified Successfully"))) {
+        std::fprintf(stderr, "bench_ledger: board %d was not settled\n", number);
+        return false;
+    }
+    ledger.AfterPending([&committed] { committed = true; });
+    if (!RunUntil([&] { return committed; })) {
+        std::fprintf(stderr, "bench_ledger: board %d: the settled row was not written\n", number);
+        return false;
+    }
+    const Clock::time_point end = Clock::now();
+    round = {Milliseconds(readyAt - start), Milliseconds(end - start)};
+    // The counters the settlement refreshes are read before the next round.
+    bool counted = false;
+    ledger.RefreshCounters([&counted] { counted = true; });
+    return RunUntil([&] { return counted; });
 }
 
 } // namespace
@@ -68,56 +127,60 @@ QString WriteTopology(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QDir here = QDir::current();
-    const QString tcf = WriteTopology(here.absoluteFilePath(QStringLiteral("ledger.tcf")));
-    CTCFData& store = CTCFData::Instance();
-    if (tcf.isEmpty() || !store.LoadTopology(tcf) || store.Count() != 1) {
+    const QString tcf = here.absoluteFilePath(QStringLiteral("ledger.tcf"));
+    CTCFData store;
+    if (!WriteTopology(tcf) || !store.LoadTopology(tcf) || store.Count() != 1) {
         std::fprintf(stderr, "bench_ledger: cannot prepare the topology\n");
         return 1;
     }
-    QString problem;
-    std::unique_ptr<ProductionRecord> record =
-        ProductionRecord::OpenFile(here.absoluteFilePath(QStringLiteral("record.sqlite")), &problem);
-    if (record == nullptr) {
-        std::fprintf(stderr, "bench_ledger: %s\n", qPrintable(problem));
+    SerialLedger ledger(store);
+    LedgerSettings settings;
+    settings.recordFile = here.absoluteFilePath(QStringLiteral("record.sqlite"));
+    settings.bench = QStringLiteral("bench");
+    ledger.Open(settings);
+    if (!ledger.WaitForRecord(kPatience) || !ledger.MayPrepare()) {
+        std::fprintf(stderr, "bench_ledger: the record did not open: %s\n",
+                     qPrintable(ledger.State().recordPaused));
         return 1;
     }
-    SerialLedger ledger(store);
-    ledger.SetRecord(std::move(record), QStringLiteral("bench"));
-    ledger.SetCounterStore(std::make_unique<TopologyCounterStore>(tcf));
     ledger.BeginRun(QStringLiteral("automated"), tcf);
 
-    // Rounds take turns with the floor, so both see the same load on a shared machine.
     const QByteArray floorFile = QFile::encodeName(here.absoluteFilePath(QStringLiteral("floor")));
     std::vector<double> floor;
+    std::vector<double> reserves;
     std::vector<double> boards;
-    AttemptInfo attempt;
-    attempt.position = QStringLiteral("1-1-1");
-    attempt.portName = QStringLiteral("H1");
-    attempt.uuid = QStringLiteral("54455354000000000001000000000000");
-    attempt.partFamily = QStringLiteral("Fennel");
-    attempt.action = QStringLiteral("program+verify");
-    for (int i = 0; i < kRounds; ++i) {
-        floor.push_back(BareFsync(floorFile));
-        attempt.devicePath = QStringLiteral("\\\\?\\USB#VID_5A17&PID_7510#B%1").arg(i);
-        const Clock::time_point start = Clock::now();
-        const SerialTaken taken = ledger.HandOut(attempt, store.Item(0));
-        std::optional<GiveBackProblem> giveBack;
-        const bool settled = ledger.Settle(attempt.devicePath, 7,
-                                           QStringLiteral("Programmed and Verified Successfully"),
-                                           &giveBack);
-        boards.push_back(Ms(Clock::now() - start));
-        if (taken.code != 0 || !settled) {
-            std::fprintf(stderr, "bench_ledger: board %d: %s\n", i, qPrintable(taken.problem));
+    for (int i = 0; i < kWarmUp + kRounds; ++i) {
+        double fsyncMs = 0;
+        Round round;
+        if (!BareFsync(floorFile, fsyncMs)) {
+            std::fprintf(stderr, "bench_ledger: cannot write %s\n", floorFile.constData());
             return 1;
         }
+        if (!OneBoard(ledger, store.Item(0), i, round)) {
+            return 1;
+        }
+        if (i >= kWarmUp) {
+            floor.push_back(fsyncMs);
+            reserves.push_back(round.reserve);
+            boards.push_back(round.board);
+        }
     }
-    const double floor50 = Percentile(floor, 0.5);
-    const double floor99 = Percentile(floor, 0.99);
-    const double ours50 = Percentile(boards, 0.5);
-    const double ours99 = Percentile(boards, 0.99);
-    std::printf("ledger_board_p50 ours=%.2fms peer=%.2fms ratio=%.2f\n", ours50, floor50,
-                ours50 / floor50);
-    std::printf("ledger_board_p99 ours=%.2fms peer=%.2fms ratio=%.2f target=ours<=5ms,ratio<=3\n",
-                ours99, floor99, ours99 / floor99);
+    // Every settled row went through: the record was never paused.
+    const std::optional<ProductionCounters>& counters = ledger.Counters();
+    if (!ledger.State().recordPaused.isEmpty() || !counters ||
+        counters->run.passed != kWarmUp + kRounds) {
+        std::fprintf(stderr, "bench_ledger: the record does not have every board (%s)\n",
+                     qPrintable(ledger.State().recordPaused));
+        return 1;
+    }
+
+    const benchsupport::Spread bare = benchsupport::SpreadOf(floor);
+    const benchsupport::Spread reserve = benchsupport::SpreadOf(reserves);
+    const benchsupport::Spread board = benchsupport::SpreadOf(boards);
+    using benchsupport::Figure;
+    Figure("ledger_reserve_p50", reserve.p50, "ms").Peer(bare.p50).Print();
+    Figure("ledger_reserve_p99", reserve.p99, "ms").Peer(bare.p99).Print();
+    Figure("ledger_board_p50", board.p50, "ms").Peer(bare.p50).Print();
+    Figure("ledger_board_p99", board.p99, "ms").Peer(bare.p99).Target("ours<=5ms,ratio<=3").Print();
     return 0;
 }

@@ -1,81 +1,157 @@
-// Line mode on a throwaway PostgreSQL server on loopback (scripts/pg-throwaway, default
-// durability), with 1 and with 8 benches at once (a thread and a connection each):
-//   line_floor_nextval_*  the floor, a bare SELECT nextval('s') round trip through Qt SQL's
-//                         QPSQL driver
-//   line_floor_commit_*   a second floor: a bare one-row INSERT committed on its own, what any
-//                         durable write costs this server (its WAL flush)
-//   line_handout_*        a serial number handed out by the line's counter store: a given-back
-//                         number looked for and the scheme's next index taken in one statement,
-//                         then the number recorded as reserved and committed; every bench on
-//                         the same scheme
-// Latencies p50/p99 and the operations per second the line gets, each the median of rounds.
-#include "ledger/line_counter_store.h"
+// bench_line_db: line mode's hand-out on a throwaway PostgreSQL server on loopback
+// (scripts/pg-throwaway, durable: a commit returns once its WAL is flushed), with 1 and with 8
+// benches at once. Each bench is a thread with a LineLink and a connection of its own, as the
+// ledger's line thread has them; every bench draws from the same scheme.
+//   line_handout_*   a number handed out: a given-back number looked for, else the scheme's
+//                    next index drawn, then recorded as reserved and committed
+//   line_commit_*    the floor: a single-row INSERT committed on its own, on as many
+//                    connections at once; what any durable write costs this server
+//   line_nextval_*   a bare SELECT nextval round trip: a statement without a commit
+// Latencies p50/p99 and operations per second, each the median of rounds; in every round the
+// measurements take turns, so each sees the same load on a shared machine.
+#include "bench/support/figure_line.h"
+#include "bench/support/samples.h"
+#include "ledger/line_link.h"
+#include "ledger/pg_connection.h"
+#include "ledger/record_row.h"
 #include "tests/support/line_db_server.h"
 #include "topology/serial_scheme.h"
+#include "topology/tcf_item.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
+#include <QUuid>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <latch>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using testsupport::LineConnection;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Figure;
 
-constexpr int kWarmUp = 300;
-constexpr int kSingleRoundTrips = 5000;
-constexpr int kConnections = 8;
-constexpr int kRoundTripsPerConnection = 1500;
-// Each figure is the median of this many rounds, so that one round disturbed by other work on
-// the machine does not become the figure.
-constexpr int kRounds = 7;
-// A hand-out commits a transaction (a WAL flush): fewer of them.
-constexpr int kHandOutWarmUp = 50;
-constexpr int kHandOuts = 400;
-constexpr int kHandOutRounds = 3;
+constexpr int kBenches = 8;
+constexpr int kRounds = 3;
+constexpr std::chrono::seconds kDeadline{10};
 
-// `count` round trips of the prepared `query`; each one's microseconds are
-// appended to `latencies` when it is given.
-bool RoundTrips(QSqlQuery& query, int count, std::vector<double>* latencies) {
-    for (int i = 0; i < count; ++i) {
-        const Clock::time_point start = Clock::now();
-        if (!query.exec() || !query.next()) {
-            std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(query.lastError().text()));
-            return false;
-        }
-        query.value(0);
-        if (latencies != nullptr) {
-            latencies->push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        }
+struct Load {
+    int connections = 1;
+    int warmUp = 0;
+    int count = 0; // timed operations per connection
+};
+constexpr Load kDurableAlone{1, 50, 400};
+constexpr Load kDurableTogether{kBenches, 50, 400};
+constexpr Load kNextvalAlone{1, 300, 3000};
+constexpr Load kNextvalTogether{kBenches, 300, 1500};
+
+// What one bench does, on its own thread: Begin connects and gets ready, Once is one timed
+// operation. Made, used and destroyed on that thread.
+class Work {
+public:
+    virtual ~Work() = default;
+    virtual bool Begin() = 0;
+    virtual bool Once() = 0;
+    const QString& Error() const { return error_; }
+
+protected:
+    bool Fail(const QString& problem) {
+        error_ = problem;
+        return false;
     }
-    return true;
+
+private:
+    QString error_;
+};
+using MakeWork = std::function<std::unique_ptr<Work>()>;
+
+// One statement, again and again (prepared once on the connection).
+class StatementWork : public Work {
+public:
+    StatementWork(QString uri, PgStatement statement)
+        : uri_(std::move(uri)), statement_(std::move(statement)) {}
+
+    bool Begin() override {
+        Expected<std::unique_ptr<PgConnection>> made = PgConnection::Make(uri_);
+        if (!made) {
+            return Fail(made.Error().text);
+        }
+        connection_ = std::move(*made);
+        const Expected<void> connected = connection_->Connect(QDeadlineTimer(kDeadline));
+        return connected ? true : Fail(connected.Error().text);
+    }
+    bool Once() override {
+        const Expected<PgResult> result = connection_->Exec(statement_, QDeadlineTimer(kDeadline));
+        return result ? true : Fail(result.Error().text);
+    }
+
+private:
+    QString uri_;
+    PgStatement statement_;
+    std::unique_ptr<PgConnection> connection_;
+};
+
+// The node every bench draws its numbers for.
+TcfItem SchemeNode() {
+    TcfItem node;
+    node.topology = QStringLiteral("1-1-1");
+    node.isHub = true;
+    node.programRequired = true;
+    node.serialType = kSerialSchemeDec;
+    node.serialAlpha = QStringLiteral("KZ");
+    node.serialStart = QStringLiteral("0000001");
+    node.serialMax = QStringLiteral("9999999");
+    node.serialIncrement = 1;
+    node.serialCurrent = node.serialStart;
+    return node;
 }
 
-bool PrepareNextval(QSqlQuery& query) {
-    query.setForwardOnly(true);
-    return query.prepare(QStringLiteral("SELECT nextval('s')"));
-}
+// A bench's hand-outs through a line link of its own.
+class HandOutWork : public Work {
+public:
+    HandOutWork(QString uri, QString bench) : uri_(std::move(uri)), bench_(std::move(bench)) {}
 
-bool PrepareCommit(QSqlQuery& query) {
-    query.setForwardOnly(true);
-    return query.prepare(QStringLiteral("INSERT INTO c DEFAULT VALUES RETURNING id"));
-}
+    bool Begin() override {
+        Expected<std::unique_ptr<PgConnection>> made = PgConnection::Make(uri_);
+        if (!made) {
+            return Fail(made.Error().text);
+        }
+        link_ = std::make_unique<LineLink>(std::shared_ptr<PgConnection>(std::move(*made)), bench_,
+                                           kDeadline, nullptr);
+        return true;
+    }
+    bool Once() override {
+        LineHandOut request;
+        request.attemptId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        request.node = node_;
+        RecordRow& row = request.reservation;
+        row.attemptId = request.attemptId;
+        row.bench = bench_;
+        row.attempt.position = node_.topology;
+        row.scheme = SerialSchemeKey(node_);
+        row.serialState = QString::fromLatin1(serialstate::kReserved);
+        row.outcome = QString::fromLatin1(outcome::kReserved);
+        // A line that answers answers at once: `done` runs before HandOut returns.
+        std::optional<SerialTaken> taken;
+        link_->HandOut(request, [&taken](SerialTaken t) { taken = std::move(t); });
+        if (!taken) {
+            return Fail(QStringLiteral("the line did not answer"));
+        }
+        return taken->Taken() ? true : Fail(taken->problem);
+    }
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(fraction * values.size()));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
+private:
+    QString uri_;
+    QString bench_;
+    TcfItem node_ = SchemeNode();
+    std::unique_ptr<LineLink> link_;
+};
 
 struct Figures {
     double p50 = 0;
@@ -83,88 +159,31 @@ struct Figures {
     double perSecond = 0;
 };
 
-// Every connection warms up, then all start at once; the wall time runs from that start to
-// the last one's end.
-// What one bench does `count` times; each time's microseconds are appended to `latencies`
-// when it is given.
-using Work = bool (*)(const QString& uri, int warmUp, int count, std::latch& ready,
-                      std::vector<double>& latencies);
-
-bool StatementWork(bool (*prepare)(QSqlQuery&), const QString& uri, int warmUp, int count,
-                   std::latch& ready, std::vector<double>& latencies) {
-    LineConnection connection(uri);
-    const bool opened = connection.Open();
-    if (!opened) {
-        std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(connection.Error()));
-    }
-    QSqlQuery query(connection.Database());
-    const bool warm = opened && prepare(query) && RoundTrips(query, warmUp, nullptr);
-    ready.arrive_and_wait();
-    return warm && RoundTrips(query, count, &latencies);
-}
-
-bool NextvalWork(const QString& uri, int warmUp, int count, std::latch& ready,
-                 std::vector<double>& latencies) {
-    return StatementWork(PrepareNextval, uri, warmUp, count, ready, latencies);
-}
-
-bool CommitWork(const QString& uri, int warmUp, int count, std::latch& ready,
-                std::vector<double>& latencies) {
-    return StatementWork(PrepareCommit, uri, warmUp, count, ready, latencies);
-}
-
-bool HandOutWork(const QString& uri, int warmUp, int count, std::latch& ready,
-                 std::vector<double>& latencies) {
-    QString problem;
-    std::unique_ptr<SqlConnection> connection = SqlConnection::ForLine(uri, &problem);
-    bool ok = connection != nullptr;
-    LineCounterStore store(std::move(connection), QStringLiteral("bench"), QString());
-    TcfItem node;
-    node.topology = QStringLiteral("1-1-1");
-    node.isHub = true;
-    node.serialType = kSerialSchemeDec;
-    node.serialAlpha = QStringLiteral("KZ");
-    node.serialStart = QStringLiteral("0000001");
-    node.serialMax = QStringLiteral("9999999");
-    node.serialCurrent = node.serialStart;
-    // Every number is recorded as reserved in the same statement, as a bench does.
-    RecordRow reservation;
-    reservation.bench = QStringLiteral("bench");
-    reservation.attempt.position = node.topology;
-    reservation.scheme =
-        SerialSchemeKey(node.serialAlpha, node.serialStart, node.serialMax, 1, false);
-    reservation.serialState = QString::fromLatin1(serialstate::kReserved);
-    reservation.outcome = QString::fromLatin1(outcome::kReserved);
-    const auto takes = [&](int n, std::vector<double>* times) {
-        for (int i = 0; ok && i < n; ++i) {
-            const Clock::time_point start = Clock::now();
-            const SerialTaken taken = store.Take(node, reservation);
-            if (taken.code != SERIAL_OK) {
-                std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(taken.problem));
-                ok = false;
-            }
-            if (times != nullptr) {
-                times->push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-            }
-        }
-    };
-    takes(warmUp, nullptr);
-    ready.arrive_and_wait();
-    takes(count, &latencies);
-    return ok;
-}
-
-bool Measure(const QString& uri, Work work, int connections, int warmUp, int roundTrips,
-             Figures& figures) {
-    std::vector<std::vector<double>> latencies(connections);
-    std::vector<char> ok(connections, 0);
-    std::latch ready(connections + 1);
+// Every connection gets ready and warms up, then all start at once; the wall time runs from
+// that start to the last one's end.
+bool Measure(const MakeWork& make, const Load& load, Figures& figures) {
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(load.connections));
+    std::vector<QString> errors(static_cast<std::size_t>(load.connections));
+    std::latch ready(load.connections + 1);
     std::vector<std::thread> threads;
-    for (int c = 0; c < connections; ++c) {
-        latencies[c].reserve(roundTrips);
-        threads.emplace_back(
-            [&, c] { ok[c] = work(uri, warmUp, roundTrips, ready, latencies[c]); });
+    for (std::size_t c = 0; c < latencies.size(); ++c) {
+        threads.emplace_back([&, c] {
+            std::unique_ptr<Work> work = make();
+            bool ok = work->Begin();
+            for (int i = 0; ok && i < load.warmUp; ++i) {
+                ok = work->Once();
+            }
+            ready.arrive_and_wait();
+            latencies[c].reserve(static_cast<std::size_t>(load.count));
+            for (int i = 0; ok && i < load.count; ++i) {
+                const Clock::time_point start = Clock::now();
+                ok = work->Once();
+                latencies[c].push_back(benchsupport::Microseconds(Clock::now() - start));
+            }
+            if (!ok) {
+                errors[c] = work->Error().isEmpty() ? QStringLiteral("failed") : work->Error();
+            }
+        });
     }
     ready.arrive_and_wait();
     const Clock::time_point start = Clock::now();
@@ -172,102 +191,132 @@ bool Measure(const QString& uri, Work work, int connections, int warmUp, int rou
         thread.join();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (std::count(ok.begin(), ok.end(), 0) != 0) {
-        return false;
+    for (const QString& error : errors) {
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(error));
+            return false;
+        }
     }
     std::vector<double> all;
     for (const auto& list : latencies) {
         all.insert(all.end(), list.begin(), list.end());
     }
-    figures = {Percentile(all, 0.50), Percentile(all, 0.99),
-               static_cast<double>(all.size()) / seconds};
+    const benchsupport::Spread spread = benchsupport::SpreadOf(all);
+    figures = {spread.p50, spread.p99, static_cast<double>(all.size()) / seconds};
     return true;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-bool MeasureRounds(const QString& uri, Work work, int connections, int warmUp, int roundTrips,
-                   int rounds, Figures& figures) {
+// The figures of several rounds of one measurement; their medians are what is printed.
+struct Rounds {
     std::vector<double> p50;
     std::vector<double> p99;
     std::vector<double> perSecond;
-    for (int round = 0; round < rounds; ++round) {
+
+    bool Add(const MakeWork& make, const Load& load) {
         Figures one;
-        if (!Measure(uri, work, connections, warmUp, roundTrips, one)) {
+        if (!Measure(make, load, one)) {
             return false;
         }
         p50.push_back(one.p50);
         p99.push_back(one.p99);
         perSecond.push_back(one.perSecond);
+        return true;
     }
-    figures = {Median(p50), Median(p99), Median(perSecond)};
-    return true;
-}
+    Figures Median() const {
+        return {benchsupport::Median(p50), benchsupport::Median(p99),
+                benchsupport::Median(perSecond)};
+    }
+};
 
-void PrintFloor(const char* name, int connections, const Figures& figures) {
-    std::printf("line_floor_%s_%dconn_p50 ours=%.1fus\n", name, connections, figures.p50);
-    std::printf("line_floor_%s_%dconn_p99 ours=%.1fus\n", name, connections, figures.p99);
-    std::printf("line_floor_%s_%dconn_throughput ours=%.0f/s\n", name, connections,
-                figures.perSecond);
-}
-
-void PrintHandOut(int benches, const Figures& ours, const Figures& floor, const Figures& commit) {
-    std::printf("line_handout_%dbench_p50 ours=%.1fus peer=%.1fus ratio=%.2f\n", benches, ours.p50,
-                floor.p50, ours.p50 / floor.p50);
-    std::printf("line_handout_%dbench_p99 ours=%.1fus peer=%.1fus ratio=%.2f%s\n", benches,
-                ours.p99, floor.p99, ours.p99 / floor.p99, benches > 1 ? " target=ratio<=3" : "");
-    std::printf("line_handout_%dbench_throughput ours=%.0f/s%s\n", benches, ours.perSecond,
-                benches > 1 ? " target=ours>=1000/s" : "");
-    // Beside the durable floor: a hand-out's own cost on top of the WAL flush it cannot skip.
-    std::printf("line_handout_%dbench_p99_vs_commit ours=%.1fus peer=%.1fus ratio=%.2f\n", benches,
-                ours.p99, commit.p99, ours.p99 / commit.p99);
+void PrintFloor(const std::string& name, const Figures& floor) {
+    Figure(name + "_p50", floor.p50, "us").Decimals(1).Print();
+    Figure(name + "_p99", floor.p99, "us").Decimals(1).Print();
+    Figure(name + "_throughput", floor.perSecond, "/s").Decimals(0).Print();
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
     const testsupport::ThrowawayServer server(
         QDir::current().absoluteFilePath(QStringLiteral("pg")), false);
     if (!server.Started()) {
         std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(server.Error()));
         return 1;
     }
+    const QString uri = server.Uri();
     {
-        LineConnection setup(server.Uri());
+        testsupport::LineConnection setup(uri);
         if (!setup.Open() || !setup.Exec(QStringLiteral("CREATE SEQUENCE s")) ||
             !setup.Exec(QStringLiteral("CREATE TABLE c (id BIGSERIAL PRIMARY KEY)"))) {
             std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(setup.Error()));
             return 1;
         }
+        // The line's tables and the scheme's counter are made once, by one bench, before the
+        // benches start together.
+        HandOutWork first(uri, QStringLiteral("bench-0"));
+        if (!first.Begin() || !first.Once()) {
+            std::fprintf(stderr, "bench_line_db: %s\n", qPrintable(first.Error()));
+            return 1;
+        }
     }
 
-    Figures single;
-    Figures line;
-    Figures commitSingle;
-    Figures commitLine;
-    Figures handOutSingle;
-    Figures handOutLine;
-    if (!MeasureRounds(server.Uri(), NextvalWork, 1, kWarmUp, kSingleRoundTrips, kRounds, single) ||
-        !MeasureRounds(server.Uri(), NextvalWork, kConnections, kWarmUp, kRoundTripsPerConnection,
-                       kRounds, line) ||
-        !MeasureRounds(server.Uri(), CommitWork, 1, kHandOutWarmUp, kHandOuts, kHandOutRounds,
-                       commitSingle) ||
-        !MeasureRounds(server.Uri(), CommitWork, kConnections, kHandOutWarmUp, kHandOuts,
-                       kHandOutRounds, commitLine) ||
-        !MeasureRounds(server.Uri(), HandOutWork, 1, kHandOutWarmUp, kHandOuts, kHandOutRounds,
-                       handOutSingle) ||
-        !MeasureRounds(server.Uri(), HandOutWork, kConnections, kHandOutWarmUp, kHandOuts,
-                       kHandOutRounds, handOutLine)) {
-        return 1;
+    const MakeWork commit = [&uri] {
+        return std::make_unique<StatementWork>(
+            uri, PgStatement{QStringLiteral("INSERT INTO c DEFAULT VALUES RETURNING id"),
+                             {},
+                             QByteArrayLiteral("commit_floor")});
+    };
+    const MakeWork nextval = [&uri] {
+        return std::make_unique<StatementWork>(uri,
+                                               PgStatement{QStringLiteral("SELECT nextval('s')"),
+                                                           {},
+                                                           QByteArrayLiteral("nextval_floor")});
+    };
+    int benchNumber = 0;
+    const MakeWork handOut = [&uri, &benchNumber] {
+        return std::make_unique<HandOutWork>(uri, QStringLiteral("bench-%1").arg(++benchNumber));
+    };
+
+    Rounds nextvalAlone;
+    Rounds nextvalTogether;
+    Rounds commitAlone;
+    Rounds commitTogether;
+    Rounds handOutAlone;
+    Rounds handOutTogether;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!nextvalAlone.Add(nextval, kNextvalAlone) ||
+            !nextvalTogether.Add(nextval, kNextvalTogether) ||
+            !commitAlone.Add(commit, kDurableAlone) || !handOutAlone.Add(handOut, kDurableAlone) ||
+            !commitTogether.Add(commit, kDurableTogether) ||
+            !handOutTogether.Add(handOut, kDurableTogether)) {
+            return 1;
+        }
     }
-    PrintFloor("nextval", 1, single);
-    PrintFloor("nextval", kConnections, line);
-    PrintFloor("commit", 1, commitSingle);
-    PrintFloor("commit", kConnections, commitLine);
-    PrintHandOut(1, handOutSingle, single, commitSingle);
-    PrintHandOut(kConnections, handOutLine, line, commitLine);
+
+    PrintFloor("line_nextval_1conn", nextvalAlone.Median());
+    PrintFloor("line_nextval_8conn", nextvalTogether.Median());
+    PrintFloor("line_commit_1conn", commitAlone.Median());
+    PrintFloor("line_commit_8conn", commitTogether.Median());
+    const Figures alone = handOutAlone.Median();
+    const Figures floorAlone = commitAlone.Median();
+    Figure("line_handout_1bench_p50", alone.p50, "us").Peer(floorAlone.p50).Decimals(1).Print();
+    Figure("line_handout_1bench_p99", alone.p99, "us").Peer(floorAlone.p99).Decimals(1).Print();
+    const Figures together = handOutTogether.Median();
+    const Figures floorTogether = commitTogether.Median();
+    Figure("line_handout_8bench_p50", together.p50, "us")
+        .Peer(floorTogether.p50)
+        .Decimals(1)
+        .Print();
+    Figure("line_handout_8bench_p99", together.p99, "us")
+        .Peer(floorTogether.p99)
+        .Decimals(1)
+        .Target("ratio<=1.5")
+        .Print();
+    Figure("line_handout_8bench_throughput", together.perSecond, "/s")
+        .Peer(floorTogether.perSecond)
+        .Decimals(0)
+        .Target("ours>=1000/s")
+        .Print();
     return 0;
 }

@@ -1,13 +1,14 @@
 // Cost of the trace log: one written level-2 line (on disk when the call returns) against
 // the floor of one plain write() of a line of the same length to a file beside it, and the
 // cost of a level-3 line that the verbosity filters out.
+#include "bench/support/figure_line.h"
+#include "bench/support/samples.h"
 #include "log/indent_write.h"
 #include "log/logger.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Median;
 
 constexpr int kRuns = 201;
 constexpr int kLinesPerRun = 2000;
@@ -23,12 +25,7 @@ constexpr int kFilteredRuns = 51;
 constexpr int kFilteredPerRun = 200000;
 
 double MicrosecondsPer(Clock::duration elapsed, int count) {
-    return std::chrono::duration<double, std::micro>(elapsed).count() / count;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return benchsupport::Microseconds(elapsed) / count;
 }
 
 // One line as the log writes it for the message below, to size the floor's writes.
@@ -100,11 +97,12 @@ int main() {
         filtered.push_back(MicrosecondsPer(Clock::now() - start, kFilteredPerRun));
     }
 
-    const double oursMedian = Median(ours);
-    const double floorMedian = Median(floor);
-    std::printf("log_line_level2 ours=%.2fus peer=%.2fus ratio=%.2f target=ours<=peer+1us\n",
-                oursMedian, floorMedian, oursMedian / floorMedian);
-    std::printf("log_line_level3_filtered ours=%.3fus\n", Median(filtered));
+    using benchsupport::Figure;
+    Figure("log_line_level2", Median(ours), "us")
+        .Peer(Median(floor))
+        .Target("ours<=peer+1us")
+        .Print();
+    Figure("log_line_level3_filtered", Median(filtered), "us").Decimals(3).Print();
     ::unlink(logPath);
     ::unlink(floorPath);
     return 0;

@@ -1,6 +1,9 @@
 // Benchmark of the simulated hub library with 1,000 hubs: a tree walk as the enumeration does
 // it, and the per-item calls a repaint makes (device type, hub status, may it be removed) plus
-// the lookup by device path. Prints one line per figure: NAME ours=<value>us target<=<limit>us.
+// the lookup by device path. Prints one line per figure: NAME ours=<value>us
+// target=ours<=<limit>us.
+#include "bench/support/figure_line.h"
+#include "bench/support/samples.h"
 #include "hub/hub_abi.h"
 #include "tests/support/dl_library.h"
 
@@ -8,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,8 @@
 
 namespace {
 
+using benchsupport::Clock;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kControllers = 4;
 constexpr int kHubsPerController = 250;
@@ -74,15 +76,16 @@ template <typename Body> double MedianMicros(int rounds, double per, Body&& body
     for (int r = 0; r < rounds; ++r) {
         const auto start = Clock::now();
         body();
-        const std::chrono::duration<double, std::micro> took = Clock::now() - start;
-        times.push_back(took.count() / per);
+        times.push_back(benchsupport::Microseconds(Clock::now() - start) / per);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return benchsupport::Median(std::move(times));
 }
 
-void Report(const char* name, double micros, double targetMicros) {
-    std::printf("%s ours=%.3fus target<=%.0fus\n", name, micros, targetMicros);
+void Report(const char* name, double micros, int targetMicros) {
+    benchsupport::Figure(name, micros, "us")
+        .Decimals(3)
+        .Target("ours<=" + std::to_string(targetMicros) + "us")
+        .Print();
 }
 
 std::string OwnFolder() {

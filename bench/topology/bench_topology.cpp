@@ -1,5 +1,7 @@
 // Times the topology store's load and save at 10, 1,000 and 10,000 hub nodes, and the INI
 // layer's parse of the 10,000-node file beside inih. Prints one line per figure.
+#include "bench/support/figure_line.h"
+#include "bench/support/samples.h"
 #include "topology/ini_document.h"
 #include "topology/tcf_data.h"
 
@@ -13,12 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <time.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Figure;
 
 double ThreadCpuMs() {
     timespec now{};
@@ -130,10 +134,11 @@ int main() {
         }
     }
     for (std::size_t i = 0; i < std::size(kSizes); ++i) {
-        std::printf("topology_save_%d ours=%.3fms\n", kSizes[i], saves[i].ms);
-        std::printf("topology_load_%d ours=%.3fms\n", kSizes[i], loads[i].ms);
+        const std::string size = std::to_string(kSizes[i]);
+        Figure("topology_save_" + size, saves[i].ms, "ms").Decimals(3).Print();
+        Figure("topology_load_" + size, loads[i].ms, "ms").Decimals(3).Print();
     }
-    std::printf("topology_load_growth ours=%.2f target<=12\n", loads[2].ms / loads[1].ms);
+    Figure("topology_load_growth", loads[2].ms / loads[1].ms).Target("ours<=12").Print();
 
     const QString& largest = files[2];
     const double megabytes = static_cast<double>(QFileInfo(largest).size()) / (1024.0 * 1024.0);
@@ -154,7 +159,11 @@ int main() {
         std::fprintf(stderr, "bench_topology: parsed %d sections\n", ourSections);
         return 1;
     }
-    std::printf("ini_parse_10000 ours=%.1fMB/s peer=%.1fMB/s ratio=%.2f target<=1.5\n",
-                megabytes / (ours.ms / 1000.0), megabytes / (peer.ms / 1000.0), ours.ms / peer.ms);
+    // The target bounds our time over the peer's; the throughput line is for reading.
+    Figure("ini_parse_10000", ours.ms, "ms").Peer(peer.ms).Target("ratio<=1.5").Print();
+    Figure("ini_parse_10000_throughput", megabytes / (ours.ms / 1000.0), "MB/s")
+        .Peer(megabytes / (peer.ms / 1000.0))
+        .Decimals(1)
+        .Print();
     return 0;
 }
