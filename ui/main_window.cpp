@@ -95,6 +95,13 @@ private:
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromLatin1(windowregistry::kMainWindowCaption));
     setWindowIcon(ToolIcon());
+    treeRepaint_.setSingleShot(true);
+    treeRepaint_.setInterval(kTreeRepaintMs);
+    connect(&treeRepaint_, &QTimer::timeout, this, [this] {
+        if (tree_ != nullptr) {
+            tree_->viewport()->update();
+        }
+    });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -458,8 +465,8 @@ void MainWindow::UpdateCfgSettingUI() {
 }
 
 void MainWindow::InvalidateTree() {
-    if (tree_ != nullptr) {
-        tree_->viewport()->update();
+    if (tree_ != nullptr && !treeRepaint_.isActive()) {
+        treeRepaint_.start();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <QStringList>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -141,4 +142,8 @@ private:
     StatusField* hubLibraryField_ = nullptr;
     bool destroyed_ = false;
     bool fitToPagesOnShow_ = false;
+    // Status events come by the thousand a second on a busy line; the tree is painted at
+    // most once per interval, not once per event, so painting never crowds out the events.
+    QTimer treeRepaint_;
+    static constexpr int kTreeRepaintMs = 30;
 };
