@@ -23,7 +23,9 @@ namespace hublibrary {
 bool TakeHandle() {
     HubLibraryState& state = State();
     if (state.binding == nullptr) {
-        state.binding = HubBinding::Load();
+        if (Expected<std::unique_ptr<HubBinding>> loaded = HubBinding::Load()) {
+            state.binding = std::move(*loaded);
+        }
     }
     return state.binding != nullptr;
 }

@@ -283,12 +283,28 @@ public:
             known_.remove(scheme);
             return counter.Error();
         }
-        const bool hex = node.serialType == kSerialSchemeHex;
-        // The oldest number given back first (one another bench is taking is passed over),
-        // else the scheme's next index: a sequence gives every bench its own index without a
-        // lock to wait for. The scheme's lock is shared by hand-outs: only the search for
-        // numbers drawn without a row takes it alone.
-        Expected<std::vector<PgResult>> drawn = pg_->Pipeline(
+        Expected<std::vector<PgResult>> drawn = Draw(scheme);
+        if (!drawn) {
+            Rollback();
+            known_.remove(scheme); // a new database: the counter is made again
+            return drawn.Error();
+        }
+        const PgResult& draw = drawn->back();
+        const SerialTaken taken =
+            draw.IsNull(0, 0) ? NextNumber(node, draw) : GivenBack(node, draw);
+        if (!taken.Taken()) {
+            Rollback(); // past the end: nothing is handed out
+            return taken;
+        }
+        return RecordReserved(request, taken);
+    }
+
+    // Draws a number of `scheme` in an open transaction: the oldest number given back first
+    // (one another bench is taking is passed over), else the scheme's next index. A sequence
+    // gives every bench its own index without a lock to wait for. The scheme's lock is shared
+    // by hand-outs: only the search for numbers drawn without a row takes it alone.
+    Expected<std::vector<PgResult>> Draw(const QString& scheme) {
+        return pg_->Pipeline(
             {{QStringLiteral("BEGIN"), {}, {}},
              {QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)")
                   .arg(lineschema::LockOf(scheme)),
@@ -304,36 +320,41 @@ public:
               {scheme},
               QByteArrayLiteral("draw_") + QByteArray::number(lineschema::LockOf(scheme), 16)}},
             Deadline());
-        if (!drawn) {
-            Rollback();
-            known_.remove(scheme); // a new database: the counter is made again
-            return drawn.Error();
-        }
-        const PgResult& draw = drawn->back();
+    }
+
+    // A number given back, as the draw found it: the counter does not move.
+    static SerialTaken GivenBack(const TcfItem& node, const PgResult& draw) {
         SerialTaken taken;
-        if (!draw.IsNull(0, 0)) {
-            // A number given back: the counter does not move.
-            taken.serial = draw.Text(0, 0);
-            taken.value = taken.serial.mid(node.serialAlpha.size());
-            if (!draw.IsNull(0, 1)) {
-                taken.index = draw.Int(0, 1);
-            }
-        } else {
-            const qint64 index = draw.Int(0, 2);
-            const QString base = draw.Text(0, 3);
-            taken.value = NumberAt(base, node.serialMax, index, node.serialIncrement, hex);
-            taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
-                                              taken.value, node.serialIncrement, hex);
-            if (taken.code != SERIAL_OK) {
-                Rollback(); // past the end: nothing is handed out
-                return taken;
-            }
-            taken.index = index;
-            taken.serial = node.serialAlpha + taken.value;
-            taken.valueAfter =
-                NumberAt(base, node.serialMax, index + 1, node.serialIncrement, hex);
+        taken.serial = draw.Text(0, 0);
+        taken.value = taken.serial.mid(node.serialAlpha.size());
+        if (!draw.IsNull(0, 1)) {
+            taken.index = draw.Int(0, 1);
         }
-        // Recorded as reserved, committed and so on the disk, before the number goes anywhere.
+        return taken;
+    }
+
+    // The number at the drawn index from the counter's base; a serial result code (nothing
+    // taken) past the scheme's end.
+    static SerialTaken NextNumber(const TcfItem& node, const PgResult& draw) {
+        const bool hex = node.serialType == kSerialSchemeHex;
+        const qint64 index = draw.Int(0, 2);
+        const QString base = draw.Text(0, 3);
+        SerialTaken taken;
+        taken.value = NumberAt(base, node.serialMax, index, node.serialIncrement, hex);
+        taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
+                                          taken.value, node.serialIncrement, hex);
+        if (taken.code != SERIAL_OK) {
+            return taken;
+        }
+        taken.index = index;
+        taken.serial = node.serialAlpha + taken.value;
+        taken.valueAfter = NumberAt(base, node.serialMax, index + 1, node.serialIncrement, hex);
+        return taken;
+    }
+
+    // Records `taken` reserved for the attempt and commits the draw: on the disk before the
+    // number goes anywhere.
+    Expected<SerialTaken> RecordReserved(const LineHandOut& request, const SerialTaken& taken) {
         RecordRow reserved = request.reservation;
         reserved.serial = taken.serial;
         reserved.serialIndex = taken.index;

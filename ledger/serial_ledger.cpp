@@ -1,5 +1,6 @@
 #include "ledger/serial_ledger.h"
 
+#include "hub/board_key.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_status_text.h"
 #include "ledger/ledger_thread.h"
@@ -29,10 +30,6 @@ struct BenchRecord {
 namespace {
 
 constexpr int kForwardBatch = 200;
-
-QString BoardOf(const QString& devicePath) {
-    return devicePath.toCaseFolded();
-}
 
 // Whether a failure may have come after writing began: then the board may hold the number.
 // Only a board that could not be opened certainly got nothing.
@@ -152,8 +149,8 @@ void SerialLedger::Open(const LedgerSettings& settings) {
                 PostTo(this, [this, s] { SetRecordState(s); });
             });
         });
-    log.Log(2, "Production record %s, bench %s", qUtf8Printable(settings.recordFile),
-            qUtf8Printable(settings.bench));
+    log.Log(CLogger::kLevelMessage, "Production record %s, bench %s",
+            qUtf8Printable(settings.recordFile), qUtf8Printable(settings.bench));
     MarkLeftovers({}, QString());
     RefreshCounters();
     if (!settings.LineMode()) {
@@ -170,7 +167,7 @@ void SerialLedger::Open(const LedgerSettings& settings) {
     }
     lineConnection_ = std::shared_ptr<PgConnection>(std::move(*connection));
     lineName_ = lineConnection_->Describe();
-    log.Log(2, "Line mode, line database %s", qUtf8Printable(lineName_));
+    log.Log(CLogger::kLevelMessage, "Line mode, line database %s", qUtf8Printable(lineName_));
     line_ = std::make_unique<ThreadOwned<LineLink>>(
         QStringLiteral("ledger-line"),
         [this, pg = lineConnection_, bench = settings.bench, deadline = settings.deadline] {
@@ -305,7 +302,7 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
                               const QString& otherSerial, Ready ready) {
     CLogger log("SerialLedger::Reserve");
     Attempt attempt;
-    attempt.board = BoardOf(info.devicePath);
+    attempt.board = BoardKey(info.devicePath);
     attempt.ready = std::move(ready);
     const QString scheme = schemeNode != nullptr ? SerialSchemeKey(*schemeNode) : QString();
     attempt.row = Reservation(info, schemeNode != nullptr ? QString() : otherSerial, scheme);
@@ -314,54 +311,64 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
         attempt.node = *schemeNode;
     }
     const QString id = attempt.id;
-    // A board that never reported before it is prepared again: its earlier attempt is over.
-    if (const auto earlier = byBoard_.find(attempt.board); earlier != byBoard_.end()) {
-        const QString earlierId = earlier->second;
-        if (const auto it = attempts_.find(earlierId); it != attempts_.end()) {
-            if (it->second.stage == Attempt::Stage::kWritten) {
-                Attempt ended = std::move(it->second);
-                attempts_.erase(it);
-                SkipWritten(std::move(ended), skipreason::kBoardLeft);
-            } else {
-                NotWritten(earlierId, QString::fromLatin1(skipreason::kBoardLeft),
-                           outcome::kSkipped);
-            }
-        }
-    }
+    EndEarlierAttempt(attempt.board);
     const RecordRow row = attempt.row;
     attempts_.emplace(id, std::move(attempt));
-    byBoard_[BoardOf(info.devicePath)] = id;
+    byBoard_[BoardKey(info.devicePath)] = id;
     if (record_ == nullptr) {
         QTimer::singleShot(0, this, [this, id] {
-            ReservationArrived(id, SerialTaken::NotStored(QStringLiteral("no production record is open")));
+            ReservationArrived(
+                id, SerialTaken::NotStored(QStringLiteral("no production record is open")));
         });
-        return id;
-    }
-
-    if (schemeNode == nullptr) {
+    } else if (schemeNode == nullptr) {
         PutRow(row, [this, id] { RowCommitted(id); });
-        return id;
+    } else if (LineMode()) {
+        HandOutOnLine(id, *schemeNode, row);
+    } else {
+        TakeFromTopologyFile(id, *schemeNode, row);
     }
-    if (LineMode()) {
-        if (line_ == nullptr) {
-            const QString problem = state_.lineProblem;
-            QTimer::singleShot(0, this, [this, id, problem] {
-                ReservationArrived(id, SerialTaken::NotStored(problem));
-            });
-            return id;
-        }
-        LineHandOut request{id, *schemeNode, row};
-        line_->Run([this, request](LineLink* link) {
-            link->HandOut(request, [this, id = request.attemptId](SerialTaken taken) {
-                PostTo(this, [this, id, taken] { ReservationArrived(id, taken); });
-            });
+    return id;
+}
+
+void SerialLedger::EndEarlierAttempt(const QString& board) {
+    // A board that never reported before it is prepared again: its earlier attempt is over.
+    const auto earlier = byBoard_.find(board);
+    if (earlier == byBoard_.end()) {
+        return;
+    }
+    const QString earlierId = earlier->second;
+    const auto it = attempts_.find(earlierId);
+    if (it == attempts_.end()) {
+        return;
+    }
+    if (it->second.stage == Attempt::Stage::kWritten) {
+        Attempt ended = std::move(it->second);
+        attempts_.erase(it);
+        SkipWritten(std::move(ended), skipreason::kBoardLeft);
+    } else {
+        NotWritten(earlierId, QString::fromLatin1(skipreason::kBoardLeft), outcome::kSkipped);
+    }
+}
+
+void SerialLedger::HandOutOnLine(const QString& id, const TcfItem& node, const RecordRow& row) {
+    if (line_ == nullptr) {
+        QTimer::singleShot(0, this, [this, id, problem = state_.lineProblem] {
+            ReservationArrived(id, SerialTaken::NotStored(problem));
         });
-        return id;
+        return;
     }
-    // A single bench: the number from the topology file, then its reserved row, in order on
-    // the record thread.
+    line_->Run([this, request = LineHandOut{id, node, row}](LineLink* link) {
+        link->HandOut(request, [this, id = request.attemptId](SerialTaken taken) {
+            PostTo(this, [this, id, taken] { ReservationArrived(id, taken); });
+        });
+    });
+}
+
+void SerialLedger::TakeFromTopologyFile(const QString& id, const TcfItem& node,
+                                        const RecordRow& row) {
+    // The number from the topology file, then its reserved row, in order on the record thread.
     ++recordWritesOut_;
-    record_->Run([this, id, row, node = *schemeNode, file = run_.topologyFile,
+    record_->Run([this, id, row, node, file = run_.topologyFile,
                   now = NowUtc()](BenchRecord* bench) {
         TcfItem counted = node;
         RecordStore* store = bench->writer.Store();
@@ -397,7 +404,6 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
                 });
             });
     });
-    return id;
 }
 
 void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& taken) {
@@ -426,7 +432,7 @@ void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& take
         }
         return;
     }
-    log.Log(2, "%s : serial %s handed out, counter now %s",
+    log.Log(CLogger::kLevelMessage, "%s : serial %s handed out, counter now %s",
             qUtf8Printable(attempt.row.attempt.position), qUtf8Printable(taken.serial),
             qUtf8Printable(taken.valueAfter));
     attempt.taken = taken;
@@ -504,7 +510,7 @@ void SerialLedger::FollowCounter(const QString& topology, const QString& scheme,
 }
 
 bool SerialLedger::HasOpenAttempt(const QString& devicePath, const QString& identity) const {
-    const auto board = byBoard_.find(BoardOf(devicePath));
+    const auto board = byBoard_.find(BoardKey(devicePath));
     if (board == byBoard_.end()) {
         return false;
     }
@@ -633,7 +639,7 @@ void SerialLedger::CountSettled(const RecordRow& row) {
 }
 
 bool SerialLedger::Settle(const QString& devicePath, int status, const QString& statusText) {
-    const auto board = byBoard_.find(BoardOf(devicePath));
+    const auto board = byBoard_.find(BoardKey(devicePath));
     if (board == byBoard_.end()) {
         return false;
     }
@@ -668,7 +674,7 @@ bool SerialLedger::Settle(const QString& devicePath, int status, const QString& 
 }
 
 void SerialLedger::Leave(const QString& devicePath) {
-    const auto board = byBoard_.find(BoardOf(devicePath));
+    const auto board = byBoard_.find(BoardKey(devicePath));
     if (board == byBoard_.end()) {
         return;
     }
@@ -797,60 +803,66 @@ void SerialLedger::RefreshCounters(std::function<void()> then) {
         Expected<OutcomeCounts> day =
             store != nullptr ? store->CountRange(bench)
                              : Expected<OutcomeCounts>(Problem::Failed(QString()));
-        PostTo(this, [this, run, day] {
-            countersAsked_ = false;
-            if (!day) {
-                counters_.reset(); // no record to count in
-            } else {
-                ProductionCounters counters = counters_.value_or(ProductionCounters{});
-                counters.recordName = RecordName();
-                // This run as counted here (exact also while rows wait for the record), today
-                // as the record has it plus what of this run it does not have yet.
-                const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
-                counters.run = runCounts_;
-                counters.today = *day;
-                counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
-                counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
-                counters.today.serialsUsed +=
-                    std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
-                counters_ = counters;
-            }
-            if (listener_.countersChanged) {
-                listener_.countersChanged(counters_);
-            }
-            std::vector<std::function<void()>> waiting;
-            waiting.swap(countersWaiting_);
-            for (const auto& waiter : waiting) {
-                if (waiter) {
-                    waiter();
-                }
-            }
-            if (!countersNext_.empty() && !countersAsked_) {
-                std::vector<std::function<void()>> next;
-                next.swap(countersNext_);
-                RefreshCounters();
-                countersWaiting_.insert(countersWaiting_.end(), next.begin(), next.end());
-            }
-        });
+        PostTo(this, [this, run, day] { CountersRead(run, day); });
     });
     if (LineMode() && line_ != nullptr && !state_.lineSilentSince) {
-        line_->Run([this, line = LocalDays(today, today, QString())](LineLink* link) {
-            link->CountRange(line, [this](Expected<OutcomeCounts> counts) {
-                if (!counts) {
+        CountLineDay(today);
+    }
+}
+
+void SerialLedger::CountersRead(const Expected<OutcomeCounts>& run,
+                                const Expected<OutcomeCounts>& day) {
+    countersAsked_ = false;
+    if (!day) {
+        counters_.reset(); // no record to count in
+    } else {
+        ProductionCounters counters = counters_.value_or(ProductionCounters{});
+        counters.recordName = RecordName();
+        // This run as counted here (exact also while rows wait for the record), today as the
+        // record has it plus what of this run it does not have yet.
+        const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
+        counters.run = runCounts_;
+        counters.today = *day;
+        counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
+        counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
+        counters.today.serialsUsed += std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
+        counters_ = counters;
+    }
+    if (listener_.countersChanged) {
+        listener_.countersChanged(counters_);
+    }
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(countersWaiting_);
+    for (const auto& waiter : waiting) {
+        if (waiter) {
+            waiter();
+        }
+    }
+    if (!countersNext_.empty() && !countersAsked_) {
+        std::vector<std::function<void()>> next;
+        next.swap(countersNext_);
+        RefreshCounters();
+        countersWaiting_.insert(countersWaiting_.end(), next.begin(), next.end());
+    }
+}
+
+void SerialLedger::CountLineDay(const QDate& today) {
+    line_->Run([this, line = LocalDays(today, today, QString())](LineLink* link) {
+        link->CountRange(line, [this](Expected<OutcomeCounts> counts) {
+            if (!counts) {
+                return;
+            }
+            PostTo(this, [this, counts] {
+                if (!counters_) {
                     return;
                 }
-                PostTo(this, [this, counts] {
-                    if (!counters_) {
-                        return;
-                    }
-                    counters_->lineToday = *counts;
-                    if (listener_.countersChanged) {
-                        listener_.countersChanged(counters_);
-                    }
-                });
+                counters_->lineToday = *counts;
+                if (listener_.countersChanged) {
+                    listener_.countersChanged(counters_);
+                }
             });
         });
-    }
+    });
 }
 
 void SerialLedger::ForwardRows() {

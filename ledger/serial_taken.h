@@ -1,12 +1,12 @@
 // A number taken from a counter scheme, wherever the scheme counts (the topology file or the
-// line database).
+// line database). Dropping one loses the number: it must be looked at.
 #pragma once
 
 #include <QString>
 
 #include <optional>
 
-struct SerialTaken {
+struct [[nodiscard]] SerialTaken {
     // SERIAL_OK; a serial result code (nothing was taken); or kNotStored.
     static constexpr int kNotStored = -1;
 

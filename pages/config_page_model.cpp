@@ -346,12 +346,13 @@ void ConfigPageModel::OnBnClickedButtonBrowse() {
     if (SelectedNode() != node) {
         // A board came or went while the dialog was open and the tree was built again: the
         // page no longer shows this node, so the choice is not written into it.
-        log.Log(2, "The selection changed while choosing a file; %s not used",
+        log.Log(CLogger::kLevelMessage, "The selection changed while choosing a file; %s not used",
                 qUtf8Printable(path));
         return;
     }
     if (path.size() > kTextLimit) {
-        log.Log(2, "Refused a file path of %d characters", static_cast<int>(path.size()));
+        log.Log(CLogger::kLevelMessage, "Refused a file path of %d characters",
+                static_cast<int>(path.size()));
         MessageRequest message;
         message.text = QString::fromLatin1(kPathTooLong);
         message.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);

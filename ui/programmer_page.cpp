@@ -96,8 +96,9 @@ void CProgrammerPage::OnBnClickedExportRecord() {
                         [this, range, path](Expected<void> exported) {
                             CLogger trace("CProgrammerPage::RecordExported");
                             if (!exported) {
-                                trace.Log(2, "Export to %s failed: %s", qUtf8Printable(path),
-                                        qUtf8Printable(exported.Error().text));
+                                trace.Log(CLogger::kLevelMessage, "Export to %s failed: %s",
+                                          qUtf8Printable(path),
+                                          qUtf8Printable(exported.Error().text));
                                 sheet_.Ask(FailedMessage(exported.Error().text));
                                 return;
                             }
