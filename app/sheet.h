@@ -228,6 +228,10 @@ private:
     [[nodiscard]] bool BeginHubPreparation(CDeviceData& record, int mode, PrepareReport report,
                                            bool forStart);
     void ReservationReady(const Reservation& reservation);
+    // The ledger could not hand a number out for the preparation: nothing goes to the board,
+    // and the operator hears why (a status line, or a box for START's preparation).
+    void NoSerialNumber(CLogger& log, CDeviceData* record, const Preparation& preparation,
+                        const SerialTaken& taken);
     // The reserved attempt goes to the board if it is still the board the number was drawn
     // for; false when the library refused it (reported).
     [[nodiscard]] bool WriteToBoard(CDeviceData& record, const Preparation& preparation,

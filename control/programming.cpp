@@ -418,31 +418,9 @@ void CSheet::ReservationReady(const Reservation& reservation) {
     window_.InvalidateTree();
     // Boxes asked on the way come once this preparation is settled.
     const DeferredNotices::Scope defer(*notices_);
-    const SerialTaken& taken = reservation.taken;
     CDeviceData* record = RecordByPath(preparation.path);
-    if (!taken.Taken()) {
-        // No number: the hub must not be programmed with an old block either.
-        if (record != nullptr) {
-            record->SetProgramRequired();
-            record->SetValidationMethod(hubabi::kValidateNone);
-        }
-        const QString text =
-            taken.code == SerialTaken::kNotStored
-                ? QString::fromLatin1(kSerialNotSaved).arg(preparation.port, taken.problem)
-                : QString::fromLatin1(kSerialError)
-                      .arg(preparation.port, QString::fromLatin1(SerialErrorText[taken.code]));
-        log.LogText(CLogger::kLevelMessage, text.toStdString());
-        if (taken.code == SerialTaken::kNotStored) {
-            ++lastRun_.counterWriteFailures;
-            window_.AppendStatus(kProgrammerPage, text);
-        } else if (preparation.report == PrepareReport::StatusBox) {
-            window_.AppendStatus(kProgrammerPage, text);
-        } else {
-            // Shown once the preparation's numbers are given back.
-            PreparationEnded(preparation, false, [this, text] { MessageBox(text); });
-            return;
-        }
-        PreparationEnded(preparation, false);
+    if (!reservation.taken.Taken()) {
+        NoSerialNumber(log, record, preparation, reservation.taken);
         return;
     }
     if (record == nullptr) {
@@ -476,6 +454,32 @@ void CSheet::ReservationReady(const Reservation& reservation) {
     }
     const bool written = WriteToBoard(*record, preparation, reservation);
     PreparationEnded(preparation, written);
+}
+
+void CSheet::NoSerialNumber(CLogger& log, CDeviceData* record, const Preparation& preparation,
+                            const SerialTaken& taken) {
+    // The hub must not be programmed with an old block either.
+    if (record != nullptr) {
+        record->SetProgramRequired();
+        record->SetValidationMethod(hubabi::kValidateNone);
+    }
+    const QString text =
+        taken.code == SerialTaken::kNotStored
+            ? QString::fromLatin1(kSerialNotSaved).arg(preparation.port, taken.problem)
+            : QString::fromLatin1(kSerialError)
+                  .arg(preparation.port, QString::fromLatin1(SerialErrorText[taken.code]));
+    if (taken.code == SerialTaken::kNotStored) {
+        ++lastRun_.counterWriteFailures;
+        TraceStatus(log, kProgrammerPage, text);
+    } else if (preparation.report == PrepareReport::StatusBox) {
+        TraceStatus(log, kProgrammerPage, text);
+    } else {
+        log.LogText(CLogger::kLevelMessage, text.toStdString());
+        // Shown once the preparation's numbers are given back.
+        PreparationEnded(preparation, false, [this, text] { MessageBox(text); });
+        return;
+    }
+    PreparationEnded(preparation, false);
 }
 
 bool CSheet::WriteToBoard(CDeviceData& record, const Preparation& preparation,

@@ -703,25 +703,7 @@ void SerialLedger::SkipWritten(Attempt attempt, const char* reason) {
 
 void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expected<void>)> done) {
     CLogger log("SerialLedger::EndRun");
-    std::vector<QString> open;
-    for (const auto& [id, attempt] : attempts_) {
-        open.push_back(id);
-    }
-    for (const QString& id : open) {
-        const auto it = attempts_.find(id);
-        if (it == attempts_.end()) {
-            continue;
-        }
-        if (it->second.stage != Attempt::Stage::kWritten) {
-            NotWritten(id, QString::fromLatin1(skipreason::kRunEnded), outcome::kSkipped);
-            continue;
-        }
-        Attempt attempt = std::move(it->second);
-        attempts_.erase(it);
-        SkipWritten(std::move(attempt), skipreason::kRunEnded);
-    }
-    byBoard_.clear();
-
+    SkipOpenAttempts();
     std::vector<TcfItem> nodes;
     for (int i = 0; i < store_.Count(); ++i) {
         const TcfItem& node = store_.Item(i);
@@ -757,8 +739,35 @@ void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expect
         });
         return;
     }
+    WriteBackCounters(topologyFile, std::move(nodes), apply);
+}
+
+void SerialLedger::SkipOpenAttempts() {
+    std::vector<QString> open;
+    for (const auto& [id, attempt] : attempts_) {
+        open.push_back(id);
+    }
+    for (const QString& id : open) {
+        const auto it = attempts_.find(id);
+        if (it == attempts_.end()) {
+            continue;
+        }
+        if (it->second.stage != Attempt::Stage::kWritten) {
+            NotWritten(id, QString::fromLatin1(skipreason::kRunEnded), outcome::kSkipped);
+            continue;
+        }
+        Attempt attempt = std::move(it->second);
+        attempts_.erase(it);
+        SkipWritten(std::move(attempt), skipreason::kRunEnded);
+    }
+    byBoard_.clear();
+}
+
+void SerialLedger::WriteBackCounters(const QString& topologyFile, std::vector<TcfItem> nodes,
+                                     std::function<void(Expected<std::vector<TcfItem>>)> apply) {
     ++recordWritesOut_;
-    record_->Run([this, nodes, file = topologyFile, apply](BenchRecord* bench) mutable {
+    record_->Run([this, nodes = std::move(nodes), file = topologyFile,
+                  apply = std::move(apply)](BenchRecord* bench) mutable {
         // The counters as this process last stored them: a number given back just now must
         // not be passed over by an older copy of the node.
         for (TcfItem& node : nodes) {

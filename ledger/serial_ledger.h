@@ -188,6 +188,12 @@ private:
     // A board that had its block and then left (or the run ended) before its final status:
     // its number is never used again.
     void SkipWritten(Attempt attempt, const char* reason);
+    // The run ended: every open attempt is skipped (given back when nothing was written).
+    void SkipOpenAttempts();
+    // A single bench's write-back, on the record thread: the counters of `nodes` into
+    // `topologyFile`; `apply` (event thread) gets the nodes as written.
+    void WriteBackCounters(const QString& topologyFile, std::vector<TcfItem> nodes,
+                           std::function<void(Expected<std::vector<TcfItem>>)> apply);
     // The attempt ended before its number reached the board: back to its scheme.
     void GiveBack(Attempt attempt, const QString& outcomeText, const QString& reason);
     void FollowCounter(const QString& topology, const QString& scheme, const QString& current);
