@@ -485,41 +485,36 @@ void CSheet::NoSerialNumber(CLogger& log, CDeviceData* record, const Preparation
 bool CSheet::WriteToBoard(CDeviceData& record, const Preparation& preparation,
                           const Reservation& reservation) {
     CLogger log("CSheet::WriteToBoard");
-    const QString& port = preparation.port;
     ledger_.Written(reservation.attemptId);
-    if (IsImageMode(preparation.mode)) {
+    const bool image = IsImageMode(preparation.mode);
+    int error = 0;
+    QString failure; // the status line should the library refuse it
+    if (image) {
         const QString instanceId = record.GetDeviceInstanceID();
         log.Log(CLogger::kLevelMessage, "%s : Setting Firmware Image", qUtf8Printable(instanceId));
-        const int error = record.SetSPIFwImage();
-        if (error == 0) {
-            return true;
-        }
-        const QString text = QString::fromLatin1(kFirmwareError).arg(instanceId);
-        window_.AppendStatus(kProgrammerPage, text);
-        log.Log(CLogger::kLevelMessage, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
-        ReportUnreadFile(record, error);
-        ledger_.NotWritten(reservation.attemptId, text);
-        return false;
+        error = record.SetSPIFwImage();
+        failure = QString::fromLatin1(kFirmwareError).arg(instanceId);
+    } else {
+        log.Log(CLogger::kLevelMessage, "Serial string is %s", qUtf8Printable(reservation.serial));
+        ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+        const auto createParser =
+            parserLibrary.Load() ? parserLibrary.Resolve<CreateParserFn>("CreateParser") : nullptr;
+        error = record.SetConfigBlock(createParser, reservation.serial);
+        failure = preparation.report == PrepareReport::StatusBox
+                      ? QString::fromLatin1(kBlockErrorSingle).arg(preparation.port).arg(error)
+                      : QString::fromLatin1(kBlockError).arg(preparation.port);
     }
-    log.Log(CLogger::kLevelMessage, "Serial string is %s", qUtf8Printable(reservation.serial));
-    ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
-    const auto createParser =
-        parserLibrary.Load() ? parserLibrary.Resolve<CreateParserFn>("CreateParser") : nullptr;
-    const int error = record.SetConfigBlock(createParser, reservation.serial);
     if (error == 0) {
         return true;
     }
-    QString text;
-    if (preparation.report == PrepareReport::StatusBox) {
-        text = QString::fromLatin1(kBlockErrorSingle).arg(port).arg(error);
-        TraceStatus(log, kProgrammerPage, text);
+    if (!image && preparation.report == PrepareReport::StatusBox) {
+        TraceStatus(log, kProgrammerPage, failure); // the line shows the code
     } else {
-        text = QString::fromLatin1(kBlockError).arg(port);
-        window_.AppendStatus(kProgrammerPage, text);
-        log.Log(CLogger::kLevelMessage, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
+        window_.AppendStatus(kProgrammerPage, failure);
+        log.Log(CLogger::kLevelMessage, "%s: ERRORCODE - %d", qUtf8Printable(failure), error);
     }
     ReportUnreadFile(record, error);
-    ledger_.NotWritten(reservation.attemptId, text);
+    ledger_.NotWritten(reservation.attemptId, failure);
     return false;
 }
 
@@ -591,11 +586,7 @@ void CSheet::ReportUnreadFile(const CDeviceData& record, int error) {
 }
 
 QString CSheet::DevicePathOf(const CDeviceData& record) {
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return QString();
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, record.Controller(), record.Device());
+    const OwnedDeviceNode node = hublibrary::FetchDevice(record.Controller(), record.Device());
     return node != nullptr ? FromUtf16(node->GetDevicePath()) : QString();
 }
 

@@ -222,21 +222,13 @@ QString CDeviceData::GetConfigFile() {
 
 int CDeviceData::GetDeviceType() {
     CLogger log("CDeviceData::GetDeviceType");
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return hubabi::kDeviceTypeUnknown;
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    const OwnedDeviceNode node = hublibrary::FetchDevice(controller_, device_);
     return node != nullptr ? node->GetType() : hubabi::kDeviceTypeUnknown;
 }
 
 QString CDeviceData::GetDeviceName() {
     CLogger log("CDeviceData::GetDeviceName");
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return QString();
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    const OwnedDeviceNode node = hublibrary::FetchDevice(controller_, device_);
     if (node == nullptr) {
         return QString();
     }
@@ -251,11 +243,7 @@ QString CDeviceData::GetDeviceName() {
 
 QString CDeviceData::GetDeviceInstanceID() {
     CLogger log("CDeviceData::GetDeviceInstanceID");
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return QString();
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    const OwnedDeviceNode node = hublibrary::FetchDevice(controller_, device_);
     return node != nullptr ? FromUtf16(node->GetInstanceId()) : QString();
 }
 

@@ -47,6 +47,11 @@ hubabi::IDeviceTree* FetchDeviceTree() {
     return Entries().CreateDeviceTreeUI();
 }
 
+OwnedDeviceNode FetchDevice(int controller, int device) {
+    hubabi::IDeviceTree* tree = FetchDeviceTree();
+    return tree != nullptr ? TakeDevice(*tree, controller, device) : nullptr;
+}
+
 int LastDetectedPartType() {
     return State().lastDetectedPartType;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hub/hub_binding.h"
+#include "hub/library_object.h"
 
 #include <QString>
 
@@ -21,6 +22,8 @@ const HubEntryPoints& Entries();
 QString MissingTreeEntryPoint();
 // A fresh tree from CreateDeviceTreeUI; null without a binding or tree.
 hubabi::IDeviceTree* FetchDeviceTree();
+// The node at (controller, device) of a fresh tree, owned; null without a binding, tree or node.
+OwnedDeviceNode FetchDevice(int controller, int device);
 
 // The part family the naming table detected last (LastDetectedPartType), 2 at start.
 int LastDetectedPartType();

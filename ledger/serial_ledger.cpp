@@ -30,6 +30,7 @@ struct BenchRecord {
 namespace {
 
 constexpr int kForwardBatch = 200;
+constexpr const char* kNoRecordOpen = "no production record is open";
 
 // Whether a failure may have come after writing began: then the board may hold the number.
 // Only a board that could not be opened certainly got nothing.
@@ -218,7 +219,7 @@ void SerialLedger::CheckBeforeStart(const std::vector<SchemeRange>& schemes,
                                     std::function<void(Expected<void>)> done) {
     CLogger log("SerialLedger::CheckBeforeStart");
     if (record_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("no production record is open")));
+        done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         return;
     }
     // What a killed run left reserved, and numbers the file handed out without a row.
@@ -318,7 +319,7 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
     if (record_ == nullptr) {
         QTimer::singleShot(0, this, [this, id] {
             ReservationArrived(
-                id, SerialTaken::NotStored(QStringLiteral("no production record is open")));
+                id, SerialTaken::NotStored(QString::fromLatin1(kNoRecordOpen)));
         });
     } else if (schemeNode == nullptr) {
         PutRow(row, [this, id] { RowCommitted(id); });
@@ -735,7 +736,7 @@ void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expect
     }
     if (record_ == nullptr) {
         QTimer::singleShot(0, this, [done] {
-            done(Problem::Failed(QStringLiteral("no production record is open")));
+            done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         });
         return;
     }
@@ -938,7 +939,7 @@ void SerialLedger::ReadRows(const RecordRange& range,
         return;
     }
     if (record_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("no production record is open")));
+        done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         return;
     }
     record_->Run([this, range, done](BenchRecord* bench) {
@@ -966,7 +967,7 @@ void SerialLedger::ReadAccounting(
         return;
     }
     if (record_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("no production record is open")));
+        done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         return;
     }
     record_->Run([this, done](BenchRecord* bench) {
