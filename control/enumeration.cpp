@@ -263,7 +263,7 @@ bool CSheet::InitializeUsbTree() {
                       .arg(QString::fromLatin1(hubabi::kLibraryName)));
         libraryModule = std::move(*library);
     }
-    return CDeviceData::SetLibraryHandle();
+    return CDeviceData::SetLibraryHandle().HasValue();
 }
 
 CDeviceData* CSheet::RecordAt(int controller, int position) const {

@@ -335,7 +335,7 @@ int CDeviceData::AdvanceSerial() {
     return advanced.result;
 }
 
-bool CDeviceData::SetLibraryHandle() {
+Expected<void> CDeviceData::SetLibraryHandle() {
     CLogger log("CDeviceData::SetLibraryHandle");
     return hublibrary::TakeHandle();
 }

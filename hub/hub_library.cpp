@@ -20,14 +20,17 @@ HubLibraryState& State() {
 
 namespace hublibrary {
 
-bool TakeHandle() {
+Expected<void> TakeHandle() {
     HubLibraryState& state = State();
-    if (state.binding == nullptr) {
-        if (Expected<std::unique_ptr<HubBinding>> loaded = HubBinding::Load()) {
-            state.binding = std::move(*loaded);
-        }
+    if (state.binding != nullptr) {
+        return {};
     }
-    return state.binding != nullptr;
+    Expected<std::unique_ptr<HubBinding>> loaded = HubBinding::Load();
+    if (!loaded) {
+        return loaded.Error();
+    }
+    state.binding = std::move(*loaded);
+    return {};
 }
 
 void DropHandle() {

@@ -10,9 +10,9 @@
 
 namespace hublibrary {
 
-// Binds the records to "TessaroKDXLib.dll" (HubLibraryHandle) when they are not bound yet;
-// true when they are bound afterwards.
-[[nodiscard]] bool TakeHandle();
+// Binds the records to "TessaroKDXLib.dll" (HubLibraryHandle) when they are not bound yet; the
+// loader's words when they are not bound afterwards.
+Expected<void> TakeHandle();
 // Drops the records' binding without unloading the library (the main window unloads its own).
 void DropHandle();
 // The entry points the records call: those of their binding, the fallbacks without one.
