@@ -3,13 +3,13 @@
 #include "app/deferred_notices.h"
 #include "app/device_event.h"
 #include "app/device_event_queue.h"
+#include "app/ledger_config.h"
 #include "app/settings_store.h"
 #include "app/window_registry.h"
-#include "app/ledger_config.h"
 #include "hub/device_data.h"
 #include "log/logger.h"
-#include "pages/ledger_health_text.h"
 #include "pages/board_view_model.h"
+#include "pages/ledger_health_text.h"
 #include "topology/tcf_data.h"
 
 #include <QFileInfo>

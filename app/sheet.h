@@ -301,8 +301,8 @@ private:
     std::map<QString, Preparation> preparing_; // by attempt id
     std::deque<QString> startQueue_;           // START's boards still to prepare, by path
     bool starting_ = false;
-    std::vector<QString> startAttempts_;       // attempts START's preparation opened, in order
-    std::vector<QString> waitingForRecord_;    // arrivals waiting until the record is written
+    std::vector<QString> startAttempts_;    // attempts START's preparation opened, in order
+    std::vector<QString> waitingForRecord_; // arrivals waiting until the record is written
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
     std::unique_ptr<DeferredNotices> notices_;

@@ -295,7 +295,7 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
         return true;
     }
     const Preparation failed{devicePath, QString(), QString(), 0, PrepareReport::StatusBox,
-                             false, false};
+                             false,      false};
     if (const Expected<void> parser = CheckParserLibrary(log); !parser) {
         MessageBox(parser.Error().text);
         PreparationEnded(failed, false);
@@ -603,24 +603,23 @@ CDeviceData* CSheet::RecordByPath(const QString& path) {
 void CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,
                           std::function<void(Expected<void>)> done) {
     CLogger log("CSheet::ExportRecord");
-    ledger_.ReadRows(LocalDays(first, last, QString()),
-                     [path, done](Expected<std::vector<RecordRow>> rows) {
-                         CLogger written("CSheet::RecordRowsRead");
-                         if (!rows) {
-                             done(rows.Error());
-                             return;
-                         }
-                         QString problem;
-                         if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), &problem)) {
-                             done(Problem::Failed(QStringLiteral("Cannot write %1: %2")
-                                                      .arg(QDir::toNativeSeparators(path),
-                                                           problem)));
-                             return;
-                         }
-                         written.Log(CLogger::kLevelMessage, "%d attempt(s) exported to %s",
-                                     static_cast<int>(rows->size()), qUtf8Printable(path));
-                         done({});
-                     });
+    ledger_.ReadRows(
+        LocalDays(first, last, QString()), [path, done](Expected<std::vector<RecordRow>> rows) {
+            CLogger written("CSheet::RecordRowsRead");
+            if (!rows) {
+                done(rows.Error());
+                return;
+            }
+            QString problem;
+            if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), &problem)) {
+                done(Problem::Failed(QStringLiteral("Cannot write %1: %2")
+                                         .arg(QDir::toNativeSeparators(path), problem)));
+                return;
+            }
+            written.Log(CLogger::kLevelMessage, "%d attempt(s) exported to %s",
+                        static_cast<int>(rows->size()), qUtf8Printable(path));
+            done({});
+        });
 }
 
 AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {

@@ -16,8 +16,8 @@
 
 // What the tool knows about a loaded hub library.
 struct HubLibraryDescription {
-    QString file;    // the path it was loaded from
-    QString name;    // empty: the library does not describe itself (GetLibraryInfo)
+    QString file; // the path it was loaded from
+    QString name; // empty: the library does not describe itself (GetLibraryInfo)
     QString version;
     bool programsHubs = true;
 };

@@ -50,10 +50,9 @@ Expected<void> RecordHandOut(RecordStore::Writer& writer, const RecordRow& row,
     if (*known) {
         progress = **known;
         if (IsCounterFurther(taken.value, progress.nextValue)) {
-            const Expected<void> gap =
-                writer.AddGap({row.scheme, progress.nextValue, taken.value, std::nullopt,
-                               std::nullopt, QString::fromLatin1(skipreason::kNotRecorded),
-                               nowUtc, row.bench});
+            const Expected<void> gap = writer.AddGap(
+                {row.scheme, progress.nextValue, taken.value, std::nullopt, std::nullopt,
+                 QString::fromLatin1(skipreason::kNotRecorded), nowUtc, row.bench});
             if (!gap) {
                 return gap;
             }
@@ -229,8 +228,8 @@ void SerialLedger::CheckBeforeStart(const std::vector<SchemeRange>& schemes,
         return;
     }
     if (line_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("Cannot use the line database: %1")
-                                 .arg(state_.lineProblem)));
+        done(Problem::Failed(
+            QStringLiteral("Cannot use the line database: %1").arg(state_.lineProblem)));
         return;
     }
     line_->Run([this, schemes, now = NowUtc(), done = std::move(done)](LineLink* link) {
@@ -318,8 +317,7 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
     byBoard_[BoardKey(info.devicePath)] = id;
     if (record_ == nullptr) {
         QTimer::singleShot(0, this, [this, id] {
-            ReservationArrived(
-                id, SerialTaken::NotStored(QString::fromLatin1(kNoRecordOpen)));
+            ReservationArrived(id, SerialTaken::NotStored(QString::fromLatin1(kNoRecordOpen)));
         });
     } else if (schemeNode == nullptr) {
         PutRow(row, [this, id] { RowCommitted(id); });
@@ -369,42 +367,42 @@ void SerialLedger::TakeFromTopologyFile(const QString& id, const TcfItem& node,
                                         const RecordRow& row) {
     // The number from the topology file, then its reserved row, in order on the record thread.
     ++recordWritesOut_;
-    record_->Run([this, id, row, node, file = run_.topologyFile,
-                  now = NowUtc()](BenchRecord* bench) {
-        TcfItem counted = node;
-        RecordStore* store = bench->writer.Store();
-        const SerialTaken taken = topologycounters::Take(
-            file, counted,
-            [store, scheme = row.scheme](const QString& serial, const QString& value) {
-                if (store == nullptr) {
-                    return false;
-                }
-                const Expected<bool> held = store->SerialTaken(scheme, serial, value);
-                return held && *held;
-            });
-        bench->countersStored[node.topology] = counted.serialCurrent;
-        if (!taken.Taken()) {
-            PostTo(this, [this, id, taken] {
-                --recordWritesOut_;
-                ReservationArrived(id, taken);
-            });
-            return;
-        }
-        RecordRow reserved = row;
-        reserved.serial = taken.serial;
-        bench->writer.Write(
-            row.attempt.position,
-            [reserved, taken, now](RecordStore::Writer& writer) {
-                return RecordHandOut(writer, reserved, taken, now);
-            },
-            [this, id, taken] {
+    record_->Run(
+        [this, id, row, node, file = run_.topologyFile, now = NowUtc()](BenchRecord* bench) {
+            TcfItem counted = node;
+            RecordStore* store = bench->writer.Store();
+            const SerialTaken taken = topologycounters::Take(
+                file, counted,
+                [store, scheme = row.scheme](const QString& serial, const QString& value) {
+                    if (store == nullptr) {
+                        return false;
+                    }
+                    const Expected<bool> held = store->SerialTaken(scheme, serial, value);
+                    return held && *held;
+                });
+            bench->countersStored[node.topology] = counted.serialCurrent;
+            if (!taken.Taken()) {
                 PostTo(this, [this, id, taken] {
                     --recordWritesOut_;
                     ReservationArrived(id, taken);
-                    RowCommitted(id);
                 });
-            });
-    });
+                return;
+            }
+            RecordRow reserved = row;
+            reserved.serial = taken.serial;
+            bench->writer.Write(
+                row.attempt.position,
+                [reserved, taken, now](RecordStore::Writer& writer) {
+                    return RecordHandOut(writer, reserved, taken, now);
+                },
+                [this, id, taken] {
+                    PostTo(this, [this, id, taken] {
+                        --recordWritesOut_;
+                        ReservationArrived(id, taken);
+                        RowCommitted(id);
+                    });
+                });
+        });
 }
 
 void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& taken) {
@@ -571,8 +569,8 @@ void SerialLedger::GiveBack(Attempt attempt, const QString& outcomeText, const Q
         // The line puts it into the scheme's pool when it receives this row.
         const std::optional<int> status = attempt.row.statusCode;
         const QString statusText = attempt.row.statusText;
-        Close(std::move(attempt), outcomeText, QString::fromLatin1(serialstate::kGivenBack),
-              status, statusText, reason);
+        Close(std::move(attempt), outcomeText, QString::fromLatin1(serialstate::kGivenBack), status,
+              statusText, reason);
         return;
     }
     RecordRow row = attempt.row;
@@ -656,8 +654,8 @@ bool SerialLedger::Settle(const QString& devicePath, int status, const QString& 
         const QString state = counterNumber || !attempt.row.serial.isEmpty()
                                   ? QString::fromLatin1(serialstate::kProgrammed)
                                   : QString();
-        Close(std::move(attempt), QString::fromLatin1(outcome::kPassed), state, status,
-              statusText, QString());
+        Close(std::move(attempt), QString::fromLatin1(outcome::kPassed), state, status, statusText,
+              QString());
         return true;
     }
     if (counterNumber && WritingMayHaveBegun(status)) {
@@ -735,9 +733,8 @@ void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expect
         return;
     }
     if (record_ == nullptr) {
-        QTimer::singleShot(0, this, [done] {
-            done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
-        });
+        QTimer::singleShot(0, this,
+                           [done] { done(Problem::Failed(QString::fromLatin1(kNoRecordOpen))); });
         return;
     }
     WriteBackCounters(topologyFile, std::move(nodes), apply);
@@ -807,12 +804,12 @@ void SerialLedger::RefreshCounters(std::function<void()> then) {
     const RecordRange bench = LocalDays(today, today, settings_.bench);
     record_->Run([this, runId = run_.runId, bench](BenchRecord* record) {
         RecordStore* store = record->writer.Store();
-        Expected<OutcomeCounts> run =
-            store != nullptr ? store->CountRun(runId)
-                             : Expected<OutcomeCounts>(Problem::Failed(QString()));
-        Expected<OutcomeCounts> day =
-            store != nullptr ? store->CountRange(bench)
-                             : Expected<OutcomeCounts>(Problem::Failed(QString()));
+        Expected<OutcomeCounts> run = store != nullptr
+                                          ? store->CountRun(runId)
+                                          : Expected<OutcomeCounts>(Problem::Failed(QString()));
+        Expected<OutcomeCounts> day = store != nullptr
+                                          ? store->CountRange(bench)
+                                          : Expected<OutcomeCounts>(Problem::Failed(QString()));
         PostTo(this, [this, run, day] { CountersRead(run, day); });
     });
     if (LineMode() && line_ != nullptr && !state_.lineSilentSince) {
@@ -886,8 +883,7 @@ void SerialLedger::ForwardRows() {
         Expected<std::vector<RowToForward>> rows =
             store != nullptr ? store->RowsToForward(lineName, kForwardBatch)
                              : Expected<std::vector<RowToForward>>(Problem::Failed(QString()));
-        Expected<int> waiting =
-            store != nullptr ? store->RowsWaiting(lineName) : Expected<int>(0);
+        Expected<int> waiting = store != nullptr ? store->RowsWaiting(lineName) : Expected<int>(0);
         PostTo(this, [this, rows, waiting] {
             if (waiting) {
                 SetRowsWaiting(*waiting);
@@ -897,28 +893,29 @@ void SerialLedger::ForwardRows() {
                 return;
             }
             line_->Run([this, batch = *rows](LineLink* link) {
-                link->Forward(batch, [this](Expected<std::vector<std::pair<QString, qint64>>> sent) {
-                    PostTo(this, [this, sent] {
-                        if (!sent || record_ == nullptr) {
-                            forwarding_ = false; // tried again when the line answers
-                            return;
-                        }
-                        const auto forwarded = *sent;
-                        record_->Run([this, forwarded](BenchRecord* record) {
-                            record->writer.Write(
-                                QStringLiteral("line"),
-                                [forwarded](RecordStore::Writer& writer) {
-                                    return writer.MarkForwarded(forwarded);
-                                },
-                                [this] {
-                                    PostTo(this, [this] {
-                                        forwarding_ = false;
-                                        ForwardRows(); // the next batch, if any
-                                    });
-                                });
-                        });
-                    });
-                });
+                link->Forward(batch,
+                              [this](Expected<std::vector<std::pair<QString, qint64>>> sent) {
+                                  PostTo(this, [this, sent] {
+                                      if (!sent || record_ == nullptr) {
+                                          forwarding_ = false; // tried again when the line answers
+                                          return;
+                                      }
+                                      const auto forwarded = *sent;
+                                      record_->Run([this, forwarded](BenchRecord* record) {
+                                          record->writer.Write(
+                                              QStringLiteral("line"),
+                                              [forwarded](RecordStore::Writer& writer) {
+                                                  return writer.MarkForwarded(forwarded);
+                                              },
+                                              [this] {
+                                                  PostTo(this, [this] {
+                                                      forwarding_ = false;
+                                                      ForwardRows(); // the next batch, if any
+                                                  });
+                                              });
+                                      });
+                                  });
+                              });
             });
         });
     });
@@ -945,15 +942,14 @@ void SerialLedger::ReadRows(const RecordRange& range,
     record_->Run([this, range, done](BenchRecord* bench) {
         RecordStore* store = bench->writer.Store();
         Expected<std::vector<RecordRow>> rows =
-            store != nullptr ? store->Rows(range)
-                             : Expected<std::vector<RecordRow>>(
-                                   Problem::Failed(bench->writer.Describe()));
+            store != nullptr
+                ? store->Rows(range)
+                : Expected<std::vector<RecordRow>>(Problem::Failed(bench->writer.Describe()));
         PostTo(this, [done, rows] { done(rows); });
     });
 }
 
-void SerialLedger::ReadAccounting(
-    std::function<void(Expected<std::vector<SchemeAccount>>)> done) {
+void SerialLedger::ReadAccounting(std::function<void(Expected<std::vector<SchemeAccount>>)> done) {
     if (LineMode()) {
         if (line_ == nullptr) {
             done(Problem::Failed(state_.lineProblem));
@@ -974,21 +970,23 @@ void SerialLedger::ReadAccounting(
         RecordStore* store = bench->writer.Store();
         Expected<std::vector<SchemeAccount>> result(std::vector<SchemeAccount>{});
         if (store == nullptr) {
-            result = Problem::Failed(QStringLiteral("cannot open %1").arg(bench->writer.Describe()));
+            result =
+                Problem::Failed(QStringLiteral("cannot open %1").arg(bench->writer.Describe()));
         } else {
             Expected<std::vector<SchemeProgress>> schemes = store->Schemes();
             Expected<std::vector<SerialGap>> gaps = store->Gaps();
             if (!schemes || !gaps) {
                 result = !schemes ? schemes.Error() : gaps.Error();
             }
-            for (const SchemeProgress& scheme : schemes ? *schemes : std::vector<SchemeProgress>{}) {
+            for (const SchemeProgress& scheme :
+                 schemes ? *schemes : std::vector<SchemeProgress>{}) {
                 Expected<std::vector<RecordRow>> rows = store->SchemeRows(scheme.scheme);
                 if (!rows || !gaps) {
                     result = !rows ? rows.Error() : gaps.Error();
                     break;
                 }
-                result->push_back(
-                    AccountScheme(scheme.scheme, scheme.firstValue, scheme.nextValue, *rows, *gaps));
+                result->push_back(AccountScheme(scheme.scheme, scheme.firstValue, scheme.nextValue,
+                                                *rows, *gaps));
             }
         }
         PostTo(this, [done, result] { done(result); });

@@ -47,7 +47,6 @@ class LineLink;
 class PgConnection;
 struct BenchRecord;
 
-
 // What a preparation gets back: the attempt's id, and for a counter scheme the number taken
 // (its code says when none could be).
 struct Reservation {
@@ -155,10 +154,10 @@ public:
 private:
     struct Attempt {
         QString id;
-        QString board; // BoardKey of the device path
-        RecordRow row; // as recorded now
-        std::optional<TcfItem> node;       // the node of a counter scheme, as it was taken for
-        std::optional<SerialTaken> taken;  // the scheme's number
+        QString board;                    // BoardKey of the device path
+        RecordRow row;                    // as recorded now
+        std::optional<TcfItem> node;      // the node of a counter scheme, as it was taken for
+        std::optional<SerialTaken> taken; // the scheme's number
         enum class Stage { kWaiting, kReady, kWritten } stage = Stage::kWaiting;
         bool withdrawn = false; // ended while its reservation was on its way
         QString withdrawReason;
@@ -221,8 +220,8 @@ private:
     LedgerState state_;
     RunInfo run_;
     OutcomeCounts runCounts_; // this run's settlements, counted here: exact while rows wait
-    std::map<QString, Attempt> attempts_;   // by id
-    std::map<QString, QString> byBoard_;    // board -> id of its latest attempt
+    std::map<QString, Attempt> attempts_; // by id
+    std::map<QString, QString> byBoard_;  // board -> id of its latest attempt
     std::optional<ProductionCounters> counters_;
     bool countersAsked_ = false;
     std::vector<std::function<void()>> countersWaiting_; // for the reading under way

@@ -11,10 +11,10 @@ struct [[nodiscard]] SerialTaken {
     static constexpr int kNotStored = -1;
 
     int code = 0;
-    QString serial;     // prefix and counter value, as stored
-    QString value;      // the counter value handed out
-    QString valueAfter; // the counter the hand-out left (what the node follows)
-    QString problem;    // kNotStored: why (names the store and the reason)
+    QString serial;              // prefix and counter value, as stored
+    QString value;               // the counter value handed out
+    QString valueAfter;          // the counter the hand-out left (what the node follows)
+    QString problem;             // kNotStored: why (names the store and the reason)
     std::optional<qint64> index; // a line number's index from its scheme's base
 
     bool Taken() const { return code == 0; }
