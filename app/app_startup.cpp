@@ -7,11 +7,11 @@ bool BeginApplication(SingleInstanceGuard& guard, const QStringList& arguments) 
     CLogger log("CZephranApp::InitInstance");
     const SingleInstanceGuard::Result result = guard.Acquire();
     if (result == SingleInstanceGuard::Result::AnotherInstance) {
-        log.Log(2, "%s", SingleInstanceGuard::kAnotherInstanceText);
+        log.Log(CLogger::kLevelMessage, "%s", SingleInstanceGuard::kAnotherInstanceText);
         return false;
     }
     if (result == SingleInstanceGuard::Result::Unguarded) {
-        log.Log(2, "Single-instance lock %s unavailable; running unguarded",
+        log.Log(CLogger::kLevelMessage, "Single-instance lock %s unavailable; running unguarded",
                 qUtf8Printable(SingleInstanceGuard::LockFilePath()));
     }
     if (commandline::HasDumpOtpOption(arguments)) {

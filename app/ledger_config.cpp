@@ -58,8 +58,7 @@ LedgerSettings Read() {
     settings.bench = BenchName();
     settings.lineConnection = LineConnection();
     bool ok = false;
-    const int seconds =
-        settingsstore::ReadText(settingsstore::kDatabaseTimeoutKey).toInt(&ok);
+    const int seconds = settingsstore::ReadText(settingsstore::kDatabaseTimeoutKey).toInt(&ok);
     if (ok && seconds > 0) {
         settings.deadline = std::chrono::seconds(std::min(seconds, kLongestDeadlineSeconds));
     }

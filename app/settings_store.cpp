@@ -72,10 +72,7 @@ QString ReadText(const char* key) {
 }
 
 bool WriteText(const char* key, const QString& value) {
-    QSettings settings = Store();
-    settings.setValue(QString::fromLatin1(key), value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return Write(key, value);
 }
 
 } // namespace settingsstore

@@ -3,13 +3,13 @@
 #include "app/deferred_notices.h"
 #include "app/device_event.h"
 #include "app/device_event_queue.h"
+#include "app/ledger_config.h"
 #include "app/settings_store.h"
 #include "app/window_registry.h"
-#include "app/ledger_config.h"
 #include "hub/device_data.h"
 #include "log/logger.h"
-#include "pages/ledger_health_text.h"
 #include "pages/board_view_model.h"
+#include "pages/ledger_health_text.h"
 #include "topology/tcf_data.h"
 
 #include <QFileInfo>
@@ -58,16 +58,12 @@ CSheet::CSheet(ISheetWindow& window) : window_(window) {
     };
     listener.giveBackFailed = [this](const QString& position, const QString& problem) {
         CLogger trace("CSheet::GiveBackFailed");
-        const QString text = QString::fromLatin1(kGiveBackNotSaved).arg(position, problem);
-        trace.LogText(2, text.toStdString());
-        AddStatus(text);
+        TraceStatus(trace, QString::fromLatin1(kGiveBackNotSaved).arg(position, problem));
         ++lastRun_.counterWriteFailures;
     };
     listener.interrupted = [this](int count) {
         CLogger trace("CSheet::AttemptsInterrupted");
-        const QString text = QString::fromLatin1(kAttemptsInterrupted).arg(count);
-        trace.LogText(2, text.toStdString());
-        AddStatus(text);
+        TraceStatus(trace, QString::fromLatin1(kAttemptsInterrupted).arg(count));
     };
     ledger_.SetListener(std::move(listener));
 }
@@ -118,22 +114,22 @@ bool CSheet::OnInitDialog() {
 
     OpenProductionRecord();
 
-    QString loadError;
-    libraryModule = HubBinding::Load(&loadError);
+    Expected<std::unique_ptr<HubBinding>> loaded = HubBinding::Load();
+    libraryModule = loaded ? std::move(*loaded) : nullptr;
     window_.ShowHubLibrary(HubLibraryText(HubLibrary()));
-    if (libraryModule == nullptr) {
-        log.Log(2, "%s", qUtf8Printable(loadError));
+    if (!loaded) {
+        log.Log(CLogger::kLevelMessage, "%s", qUtf8Printable(loaded.Error().text));
         MessageBox(QString::fromLatin1(kErrorLoadingModule));
         return false;
     }
-    log.Log(2, "%s from %s", qUtf8Printable(HubLibraryText(HubLibrary())),
+    log.Log(CLogger::kLevelMessage, "%s from %s", qUtf8Printable(HubLibraryText(HubLibrary())),
             qUtf8Printable(libraryModule->Description().file));
     if (!libraryModule->Description().programsHubs) {
         AddStatus(HubLibraryText(HubLibrary()));
     }
     startupFatalError_ = libraryModule->MissingTreeEntryPoint();
     if (!startupFatalError_.isEmpty()) {
-        log.Log(2, "%s", qUtf8Printable(startupFatalError_));
+        log.Log(CLogger::kLevelMessage, "%s", qUtf8Printable(startupFatalError_));
         MessageBox(startupFatalError_, MessageIcon::Warning);
         return false;
     }
@@ -174,14 +170,12 @@ void CSheet::OnLedgerState(const LedgerState& state) {
                           .arg(QStringList(state.recordWaiting).join(QStringLiteral(", ")));
             const QString text =
                 QString::fromLatin1(kRecordPaused).arg(state.recordPaused, waiting);
-            log.LogText(2, text.toStdString());
-            AddStatus(text);
+            TraceStatus(log, text);
             if (before.recordPaused.isEmpty()) {
                 MessageBox(text, MessageIcon::Warning);
             }
         } else {
-            log.LogText(2, kRecordResumed);
-            AddStatus(QString::fromLatin1(kRecordResumed));
+            TraceStatus(log, QString::fromLatin1(kRecordResumed));
             // What waited for the record is prepared now.
             std::vector<QString> waiting;
             waiting.swap(waitingForRecord_);
@@ -194,15 +188,11 @@ void CSheet::OnLedgerState(const LedgerState& state) {
     }
     if (state.lineSilentSince != before.lineSilentSince) {
         if (state.lineSilentSince && !before.lineSilentSince) {
-            const QString text =
-                QString::fromLatin1(kLineSilentBecause)
-                    .arg(ledgerhealth::LineSilentText(state.lineSilentSince->time()),
-                         state.lineProblem);
-            log.LogText(2, text.toStdString());
-            AddStatus(text);
+            TraceStatus(log, QString::fromLatin1(kLineSilentBecause)
+                                 .arg(ledgerhealth::LineSilentText(state.lineSilentSince->time()),
+                                      state.lineProblem));
         } else if (!state.lineSilentSince) {
-            log.LogText(2, kLineBack);
-            AddStatus(QString::fromLatin1(kLineBack));
+            TraceStatus(log, QString::fromLatin1(kLineBack));
         }
     }
     window_.ShowLedgerState(state);
@@ -236,7 +226,8 @@ void CSheet::MessageBox(const QString& text, MessageIcon icon) {
     request.icon = icon;
     if (notices_->MustWait()) {
         CLogger log("CSheet::MessageBox");
-        log.Log(2, "Shown once the operation is over: %s", qUtf8Printable(text));
+        log.Log(CLogger::kLevelMessage, "Shown once the operation is over: %s",
+                qUtf8Printable(text));
         notices_->Add(std::move(request));
         return;
     }
@@ -250,6 +241,16 @@ void CSheet::AddStatus(const QString& text) {
     // Every operation that changes the topology in use or its saved state reports with a
     // status line (or a box): the status bar follows there.
     UpdateStatusBar();
+}
+
+void CSheet::TraceStatus(CLogger& log, const QString& text) {
+    log.LogText(CLogger::kLevelMessage, text.toStdString());
+    AddStatus(text);
+}
+
+void CSheet::TraceStatus(CLogger& log, int page, const QString& text) {
+    log.LogText(CLogger::kLevelMessage, text.toStdString());
+    window_.AppendStatus(page, text);
 }
 
 void CSheet::SetTopologySaved(bool saved) {

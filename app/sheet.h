@@ -1,10 +1,17 @@
 // CSheet: the main window's state and logic, without any widget. Both programs (the Qt window
 // and the headless runner) drive it; it talks to its window only through ISheetWindow.
+//
+// Threads: CSheet is made, called and destroyed on the event thread only (the thread that runs
+// the Qt event loop: the window's, or the runner's). What happens elsewhere reaches it as
+// events on that thread: the hub library's callback only posts (DeviceStatusNotifier), and the
+// ledger's threads answer through queued calls. It calls the hub library on that thread too.
 #pragma once
 
+#include "app/device_records.h"
 #include "app/sheet_window.h"
 #include "app/status_bar_text.h"
 #include "app/topology_tree_model.h"
+#include "hub/board_key.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_binding.h"
 #include "hub/parser_abi.h"
@@ -23,15 +30,10 @@
 
 class BoardViewModel;
 class CDeviceData;
+class CLogger;
 class DeferredNotices;
 class DeviceEventQueue;
 class EventData;
-
-// A board as the library's events name it: by its device path, whatever the case of its
-// letters (the library compares paths so).
-inline QString BoardKey(const QString& devicePath) {
-    return devicePath.toCaseFolded();
-}
 
 // A hub the topology selected for an operation when the run started.
 struct SelectedHub {
@@ -79,6 +81,10 @@ public:
     bool RequestActivePage(int page); // a tab change: refused during a run or while unsaved
     bool ConfirmClose();              // the close command: asks only while a run is active
     void AddStatus(const QString& text);
+    // A status line the trace keeps too: traced in the scope of `log`, then shown in the page
+    // in front (AddStatus), or in `page`.
+    void TraceStatus(CLogger& log, const QString& text);
+    void TraceStatus(CLogger& log, int page, const QString& text);
     // Message boxes and file dialogs, for the sheet and its pages. Device events that arrive
     // while one is open are handled at once, so whoever asks must not hold device records or
     // tree items across the call (look them up again afterwards). A dialog without a folder
@@ -148,7 +154,7 @@ public:
     bool IsTopologySaved() const { return topologySaved; }
     void SetTopologySaved(bool saved);
     CDeviceData* SelectedDevice() const { return selectedDevice; }
-    const std::vector<std::vector<CDeviceData*>>& DeviceTable() const { return deviceTable; }
+    const DeviceRecordTable& DeviceTable() const { return deviceTable; }
     // The page in front before the last tab change was asked for.
     int PageBeforeChange() const { return pageBeforeChange; }
     // Whether start-up loaded the hub library.
@@ -187,6 +193,10 @@ private:
     };
 
     static constexpr const char* kSaveTopologyFirst = "Save the topology before Programming";
+    // The parser library did not load; the OTP dump says the same when the hub library does
+    // not load for it.
+    static constexpr const char* kParserNotLoaded =
+        "Failed Loading ConfigParser DLL in SetConfigBlock in CDeviceData";
 
     void ActivatePageNow(int page);
     void ChooseExecutionOptionFromMenu(bool once);
@@ -206,11 +216,22 @@ private:
     bool RebuildTopology(const QString& path = QString(), const char* failureText = nullptr,
                          LoadFailure failure = LoadFailure::KeepFileInUse);
     void ForgetDeletedSelection();
+    // The enumeration's steps: the tree and the table emptied; one controller's positions walked
+    // into records, tree items and a row of the table.
+    void ClearUsbTree();
+    void AddControllerItems(CLogger& log, TreeItem* root, int controller);
+    // Whether the parser library loads and exports CreateParser, as every preparation needs;
+    // the problem is the operator's text (the loader's own words go to the trace).
+    Expected<void> CheckParserLibrary(CLogger& log);
     // Begins preparing the hub of `record`: asks the ledger for its reservation. False when it
     // failed at once (reported).
     [[nodiscard]] bool BeginHubPreparation(CDeviceData& record, int mode, PrepareReport report,
                                            bool forStart);
     void ReservationReady(const Reservation& reservation);
+    // The ledger could not hand a number out for the preparation: nothing goes to the board,
+    // and the operator hears why (a status line, or a box for START's preparation).
+    void NoSerialNumber(CLogger& log, CDeviceData* record, const Preparation& preparation,
+                        const SerialTaken& taken);
     // The reserved attempt goes to the board if it is still the board the number was drawn
     // for; false when the library refused it (reported).
     [[nodiscard]] bool WriteToBoard(CDeviceData& record, const Preparation& preparation,
@@ -219,6 +240,13 @@ private:
     // `notice` (a box) comes once what the preparation handed out is given back.
     void PreparationEnded(const Preparation& preparation, bool ok,
                           std::function<void()> notice = {});
+    // One handler per kind of device event (UpdateHubStatus picks it), on the event thread.
+    // A status change or report (events 0 and 1) of the board the block names.
+    void OnHubStatusEvent(CLogger& log, int32_t eventCode, const hubabi::StatusBlock& block);
+    // A board arrived at or left `path` (events 2 and 3): the tree is enumerated again.
+    void OnDeviceArrivedOrRemoved(CLogger& log, bool arrived, const QString& path);
+    // The run ended with `result` (event 7): counters written back, START shown again.
+    void OnRunEnded(int32_t result);
     // A hub's status report: a final status settles the board's attempt and counts it.
     void SettleFinalStatus(const QString& path, int32_t status, bool inTree);
     // The board at `path` left: its preparation is over.
@@ -262,7 +290,7 @@ private:
     std::unique_ptr<HubBinding> libraryModule;
     hubabi::IDeviceTree* deviceTree = nullptr;
     TopologyTreeModel treeControl;
-    std::vector<std::vector<CDeviceData*>> deviceTable;
+    DeviceRecordTable deviceTable;
     CDeviceData* selectedDevice = nullptr;
 
     int activePage_ = kConfigPage;
@@ -273,8 +301,8 @@ private:
     std::map<QString, Preparation> preparing_; // by attempt id
     std::deque<QString> startQueue_;           // START's boards still to prepare, by path
     bool starting_ = false;
-    std::vector<QString> startAttempts_;       // attempts START's preparation opened, in order
-    std::vector<QString> waitingForRecord_;    // arrivals waiting until the record is written
+    std::vector<QString> startAttempts_;    // attempts START's preparation opened, in order
+    std::vector<QString> waitingForRecord_; // arrivals waiting until the record is written
     RunRecord lastRun_;
     std::unique_ptr<DeviceEventQueue> receiver_;
     std::unique_ptr<DeferredNotices> notices_;

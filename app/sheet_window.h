@@ -5,7 +5,6 @@
 
 #include "ledger/ledger_state.h"
 #include "ledger/production_counters.h"
-#include "ledger/ledger_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-
 struct StatusBarState {
     QString topologyFile; // empty: no topology file in use
     bool topologySaved = false;

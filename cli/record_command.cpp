@@ -73,14 +73,12 @@ void Print(const std::vector<RecordRow>& rows) {
         const QString status =
             row.statusCode ? QStringLiteral("%1 %2").arg(*row.statusCode).arg(row.statusText)
                            : row.statusText;
-        std::printf("%s  %-12s %-10s %-14s %-12s %-12s %s  %s\n",
-                    qUtf8Printable(LocalTime(row.timeUtc)), qUtf8Printable(row.bench),
-                    qUtf8Printable(row.attempt.position),
-                    qUtf8Printable(row.serial.isEmpty() ? QStringLiteral("-") : row.serial),
-                    qUtf8Printable(row.serialState.isEmpty() ? QStringLiteral("-")
-                                                             : row.serialState),
-                    qUtf8Printable(row.outcome), qUtf8Printable(row.attempt.uuid),
-                    qUtf8Printable(status));
+        std::printf(
+            "%s  %-12s %-10s %-14s %-12s %-12s %s  %s\n", qUtf8Printable(LocalTime(row.timeUtc)),
+            qUtf8Printable(row.bench), qUtf8Printable(row.attempt.position),
+            qUtf8Printable(row.serial.isEmpty() ? QStringLiteral("-") : row.serial),
+            qUtf8Printable(row.serialState.isEmpty() ? QStringLiteral("-") : row.serialState),
+            qUtf8Printable(row.outcome), qUtf8Printable(row.attempt.uuid), qUtf8Printable(status));
         if (row.outcome == QLatin1String(outcome::kPassed)) {
             ++counts.passed;
         } else if (row.outcome == QLatin1String(outcome::kFailed)) {
@@ -106,15 +104,15 @@ void Print(const std::vector<RecordRow>& rows) {
 bool PrintAccounting(const std::vector<SchemeAccount>& accounts) {
     bool whole = true;
     for (const SchemeAccount& account : accounts) {
-        std::printf("%s\n", qUtf8Printable(QString::fromLatin1(kAccount)
-                                               .arg(account.scheme, account.firstValue,
-                                                    account.nextValue)
-                                               .arg(account.programmed)
-                                               .arg(account.quarantined)
-                                               .arg(account.givenBack)
-                                               .arg(account.reserved)
-                                               .arg(account.skipped)
-                                               .arg(account.unaccounted)));
+        std::printf("%s\n",
+                    qUtf8Printable(QString::fromLatin1(kAccount)
+                                       .arg(account.scheme, account.firstValue, account.nextValue)
+                                       .arg(account.programmed)
+                                       .arg(account.quarantined)
+                                       .arg(account.givenBack)
+                                       .arg(account.reserved)
+                                       .arg(account.skipped)
+                                       .arg(account.unaccounted)));
         if (account.unaccounted > 0) {
             whole = false;
             PrintProblem(QString::fromLatin1(kUnaccountedNumbers)

@@ -53,6 +53,31 @@ std::vector<int> ChildNumbers(const std::vector<WalkedPosition>& positions) {
     return numbers;
 }
 
+// The positions of `controller` with their nodes, parents and ports. A node whose parent has no
+// item is left out (traced), and so are the positions behind it.
+std::vector<WalkedPosition> WalkController(CLogger& log, hubabi::IDeviceTree& tree,
+                                           const HubEntryPoints& entries, int controller,
+                                           int positions) {
+    std::vector<WalkedPosition> walked(static_cast<std::size_t>(positions));
+    for (int j = 1; j < positions; ++j) {
+        OwnedDeviceNode node = TakeDevice(tree, controller, j);
+        if (node == nullptr) {
+            continue;
+        }
+        const int parent = node->GetParentIndex();
+        if (parent < 0 || parent >= j ||
+            (parent != 0 && walked[static_cast<std::size_t>(parent)].node == nullptr)) {
+            log.Log(CLogger::kLevelMessage,
+                    "Position %d of controller %d names parent %d, which has no item", j,
+                    controller, parent);
+            continue;
+        }
+        walked[static_cast<std::size_t>(j)] = {std::move(node), parent,
+                                               entries.GetDevicePortNumber(controller, j)};
+    }
+    return walked;
+}
+
 // Binds a new record to its topology node the way the page in front wants it.
 void MatchRecord(CDeviceData& record, int deviceType, int executionMode) {
     if (executionMode == TopologyTreeModel::kConfigurationDrawing) {
@@ -72,80 +97,19 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
     deviceTree = nullptr;
 
     treeControl.BeginBatch();
-    deviceTable.clear();
-    DeleteTreeItems(treeControl.FirstRootItem());
-    while (treeControl.FirstRootItem() != nullptr) {
-        treeControl.DeleteItem(treeControl.FirstRootItem());
-    }
-    log.Log(2, "Cleared existing USB information");
+    ClearUsbTree();
+    log.Log(CLogger::kLevelMessage, "Cleared existing USB information");
 
     TreeItem* root = AddTreeItem(nullptr, QString::fromLatin1(kRootItemText), nullptr);
     // Records whose library lacks an entry point of the tree cannot be made: no walk then.
     const QString recordProblem = hublibrary::MissingTreeEntryPoint();
     if (!recordProblem.isEmpty() && MainProvides(hubabi::Export::CreateDeviceTreeUI)) {
-        log.Log(2, "%s", qUtf8Printable(recordProblem));
-        AddStatus(recordProblem);
+        TraceStatus(log, recordProblem);
     }
     deviceTree = recordProblem.isEmpty() ? MainEntries().CreateDeviceTreeUI() : nullptr;
     const int controllers = deviceTree != nullptr ? deviceTree->GetControllerCount() : 0;
-    const int mode = treeControl.ExecutionMode();
-
     for (int i = 0; i < controllers; ++i) {
-        const int positions = std::max(deviceTree->GetDeviceCount(i), 1);
-        deviceTable.emplace_back();
-        std::vector<CDeviceData*>& table = deviceTable.back();
-        table.reserve(static_cast<std::size_t>(positions));
-        std::vector<TreeItem*> items(static_cast<std::size_t>(positions), nullptr);
-
-        auto controller = std::make_unique<CDeviceData>(i, 0, QStringLiteral("1-%1").arg(i + 1));
-        MatchRecord(*controller, hubabi::kDeviceTypeController, mode);
-        table.push_back(controller.get());
-        const QString controllerName = controller->GetPortName();
-        items[0] = AddTreeItem(root, controllerName, std::move(controller));
-
-        std::vector<WalkedPosition> walked(static_cast<std::size_t>(positions));
-        for (int j = 1; j < positions; ++j) {
-            OwnedDeviceNode node = TakeDevice(*deviceTree, i, j);
-            if (node == nullptr) {
-                continue;
-            }
-            const int parent = node->GetParentIndex();
-            if (parent < 0 || parent >= j ||
-                (parent != 0 && walked[static_cast<std::size_t>(parent)].node == nullptr)) {
-                log.Log(2, "Position %d of controller %d names parent %d, which has no item", j, i,
-                        parent);
-                continue;
-            }
-            walked[static_cast<std::size_t>(j)] = {std::move(node), parent,
-                                                   MainEntries().GetDevicePortNumber(i, j)};
-        }
-        const std::vector<int> numbers = ChildNumbers(walked);
-
-        for (int j = 1; j < positions; ++j) {
-            const OwnedDeviceNode node = std::move(walked[static_cast<std::size_t>(j)].node);
-            const auto p = static_cast<std::size_t>(walked[static_cast<std::size_t>(j)].parent);
-            if (node == nullptr || items[p] == nullptr) {
-                table.push_back(nullptr); // keeps the table aligned with the positions
-                continue;
-            }
-            const int port = numbers[static_cast<std::size_t>(j)];
-            const QString topology = GetTopologyString(items[p]) + QStringLiteral("-%1").arg(port);
-            const int deviceType = node->GetType();
-            auto record = std::make_unique<CDeviceData>(i, j, topology);
-            MatchRecord(*record, deviceType, mode);
-            CDeviceData* recordPtr = record.get();
-            const QString name = record->GetPortName();
-            items[static_cast<std::size_t>(j)] = AddTreeItem(items[p], name, std::move(record));
-            table.push_back(recordPtr);
-            if (deviceType == hubabi::kDeviceTypeHub) {
-                treeControl.Expand(items[p]);
-                if (mode == TopologyTreeModel::kConfigurationDrawing &&
-                    recordPtr->GetTopoLogy() == kTopologyNew) {
-                    topologySaved = false;
-                    AddStatus(QString::fromLatin1(kTopologyChanged).arg(topology));
-                }
-            }
-        }
+        AddControllerItems(log, root, i);
         treeControl.Expand(root);
     }
     treeControl.EndBatch();
@@ -157,6 +121,58 @@ bool CSheet::EnumUSB(const QString& devicePath, bool prepare) {
         static_cast<void>(PrepareProgramming(devicePath));
     }
     return true;
+}
+
+void CSheet::ClearUsbTree() {
+    deviceTable.clear();
+    DeleteTreeItems(treeControl.FirstRootItem());
+    while (treeControl.FirstRootItem() != nullptr) {
+        treeControl.DeleteItem(treeControl.FirstRootItem());
+    }
+}
+
+void CSheet::AddControllerItems(CLogger& log, TreeItem* root, int i) {
+    const int positions = std::max(deviceTree->GetDeviceCount(i), 1);
+    const int mode = treeControl.ExecutionMode();
+    deviceTable.emplace_back();
+    std::vector<CDeviceData*>& table = deviceTable.back();
+    table.reserve(static_cast<std::size_t>(positions));
+    std::vector<TreeItem*> items(static_cast<std::size_t>(positions), nullptr);
+
+    auto controller = std::make_unique<CDeviceData>(i, 0, QStringLiteral("1-%1").arg(i + 1));
+    MatchRecord(*controller, hubabi::kDeviceTypeController, mode);
+    table.push_back(controller.get());
+    const QString controllerName = controller->GetPortName();
+    items[0] = AddTreeItem(root, controllerName, std::move(controller));
+
+    std::vector<WalkedPosition> walked =
+        WalkController(log, *deviceTree, MainEntries(), i, positions);
+    const std::vector<int> numbers = ChildNumbers(walked);
+    for (int j = 1; j < positions; ++j) {
+        const OwnedDeviceNode node = std::move(walked[static_cast<std::size_t>(j)].node);
+        const auto p = static_cast<std::size_t>(walked[static_cast<std::size_t>(j)].parent);
+        if (node == nullptr || items[p] == nullptr) {
+            table.push_back(nullptr); // keeps the table aligned with the positions
+            continue;
+        }
+        const int port = numbers[static_cast<std::size_t>(j)];
+        const QString topology = GetTopologyString(items[p]) + QStringLiteral("-%1").arg(port);
+        const int deviceType = node->GetType();
+        auto record = std::make_unique<CDeviceData>(i, j, topology);
+        MatchRecord(*record, deviceType, mode);
+        CDeviceData* recordPtr = record.get();
+        const QString name = record->GetPortName();
+        items[static_cast<std::size_t>(j)] = AddTreeItem(items[p], name, std::move(record));
+        table.push_back(recordPtr);
+        if (deviceType == hubabi::kDeviceTypeHub) {
+            treeControl.Expand(items[p]);
+            if (mode == TopologyTreeModel::kConfigurationDrawing &&
+                recordPtr->GetTopoLogy() == kTopologyNew) {
+                topologySaved = false;
+                AddStatus(QString::fromLatin1(kTopologyChanged).arg(topology));
+            }
+        }
+    }
 }
 
 TreeItem* CSheet::AddTreeItem(TreeItem* parent, const QString& text,
@@ -238,16 +254,16 @@ bool CSheet::GetNodeIndexFromDevicePath(const QString& devicePath, int& controll
 bool CSheet::InitializeUsbTree() {
     CLogger log("CSheet::InitializeUsbTree");
     if (libraryModule == nullptr) {
-        std::unique_ptr<HubBinding> library = HubBinding::Load();
-        if (library == nullptr) {
+        Expected<std::unique_ptr<HubBinding>> library = HubBinding::Load();
+        if (!library) {
             MessageBox(QString::fromLatin1(kLoadLibraryFailed));
             return false;
         }
         AddStatus(QString::fromLatin1(kLoadLibrarySucceeded)
                       .arg(QString::fromLatin1(hubabi::kLibraryName)));
-        libraryModule = std::move(library);
+        libraryModule = std::move(*library);
     }
-    return CDeviceData::SetLibraryHandle();
+    return CDeviceData::SetLibraryHandle().HasValue();
 }
 
 CDeviceData* CSheet::RecordAt(int controller, int position) const {

@@ -13,8 +13,6 @@ constexpr const char* kDumpStarting =
     "Starting OTP DUMP. Please Wait until \"Finished OTPDump\" message...";
 constexpr const char* kDumpFailed = "%1: Controller %2, Device %3 : Dump OTP Failed";
 constexpr const char* kDumpFinished = "Finished OTPDump";
-constexpr const char* kLibraryNotLoaded =
-    "Failed Loading ConfigParser DLL in SetConfigBlock in CDeviceData";
 constexpr const char* kDumpEntryMissing =
     "Failed GetProcAddress for DumpOTP in ConfigParser DLL from CDeviceData::SetConfigBlock";
 
@@ -23,25 +21,20 @@ constexpr const char* kDumpEntryMissing =
 void CSheet::DumpAllOTP() {
     CLogger log("CSheet::DumpAllOTP");
     window_.AppendStatus(kConfigPage, QString::fromLatin1(kDumpStarting));
-    for (std::size_t c = 0; c < deviceTable.size(); ++c) {
-        for (std::size_t d = 0; c < deviceTable.size() && d < deviceTable[c].size(); ++d) {
-            CDeviceData* record = RecordAt(static_cast<int>(c), static_cast<int>(d));
-            if (record == nullptr) {
-                continue;
-            }
-            // A hub that left the library's tree since the enumeration cannot be dumped: it is
-            // reported as failed, not passed over as if it were no hub.
-            const int type = record->GetDeviceType();
-            if (type != hubabi::kDeviceTypeHub &&
-                (type != hubabi::kDeviceTypeUnknown ||
-                 record->MatchedDeviceType() != hubabi::kDeviceTypeHub)) {
-                continue;
-            }
-            const QString port = record->GetInternalPortName();
-            if (!DumpDeviceOTP(static_cast<int>(c), static_cast<int>(d))) {
-                window_.AppendStatus(kConfigPage,
-                                     QString::fromLatin1(kDumpFailed).arg(port).arg(c).arg(d));
-            }
+    // A dump may show a box whose events enumerate again: the walk reads the table afresh.
+    for (const auto& [c, d, record] : DeviceRecords(deviceTable)) {
+        // A hub that left the library's tree since the enumeration cannot be dumped: it is
+        // reported as failed, not passed over as if it were no hub.
+        const int type = record.GetDeviceType();
+        if (type != hubabi::kDeviceTypeHub &&
+            (type != hubabi::kDeviceTypeUnknown ||
+             record.MatchedDeviceType() != hubabi::kDeviceTypeHub)) {
+            continue;
+        }
+        const QString port = record.GetInternalPortName();
+        if (!DumpDeviceOTP(c, d)) {
+            window_.AppendStatus(kConfigPage,
+                                 QString::fromLatin1(kDumpFailed).arg(port).arg(c).arg(d));
         }
     }
     window_.AppendStatus(kConfigPage, QString::fromLatin1(kDumpFinished));
@@ -54,11 +47,12 @@ bool CSheet::DumpDeviceOTP(int controller, int device) {
         return false;
     }
     if (otpDumpLibrary_ == nullptr) {
-        otpDumpLibrary_ = HubBinding::Load(); // kept until the process ends
-        if (otpDumpLibrary_ == nullptr) {
-            MessageBox(QString::fromLatin1(kLibraryNotLoaded));
+        Expected<std::unique_ptr<HubBinding>> library = HubBinding::Load();
+        if (!library) {
+            MessageBox(QString::fromLatin1(kParserNotLoaded));
             return false;
         }
+        otpDumpLibrary_ = std::move(*library); // kept until the process ends
     }
     if (!otpDumpLibrary_->Provides(hubabi::Export::DumpOTP)) {
         MessageBox(QString::fromLatin1(kDumpEntryMissing));

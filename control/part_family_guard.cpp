@@ -30,8 +30,7 @@ bool CSheet::PartFamilyAllows(CDeviceData& record) {
             .arg(port, check.device,
                  instanceId.isEmpty() ? QStringLiteral("no instance ID") : instanceId,
                  check.family);
-    log.LogText(2, text.toStdString());
-    window_.AppendStatus(kProgrammerPage, text);
+    TraceStatus(log, kProgrammerPage, text);
     // Whatever the library still holds for this position stays off the device.
     record.SetProgramRequired();
     record.SetValidationMethod(hubabi::kValidateNone);

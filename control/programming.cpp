@@ -26,8 +26,6 @@ namespace {
 constexpr const char* kCouldNotStart = "Programming could not be started";
 constexpr const char* kStarted = "Started programming";
 constexpr const char* kCannotStart = "Cannot start programming";
-constexpr const char* kParserNotLoaded =
-    "Failed Loading ConfigParser DLL in SetConfigBlock in CDeviceData";
 constexpr const char* kParserEntryMissing =
     "Failed GetProcAddress for CreateParser in ConfigParser DLL from CDeviceData::SetConfigBlock";
 constexpr const char* kSerialError = "%1 : Error Serial Generation : %2";
@@ -60,6 +58,28 @@ constexpr const char* kActionNone = "none";
 
 bool IsImageMode(int mode) {
     return mode == kMemorySpiCopyFromOtp || mode == kMemorySpi;
+}
+
+// Where the serial number of a hub's configuration block comes from.
+struct BlockSerial {
+    const TcfItem* schemeNode = nullptr; // the node's counter scheme: the ledger takes a number
+    QString own;                         // else a serial of the board's own (its UUID), if any
+    bool announce = false; // "... : Current Serial Number : ..." once the number is known
+};
+
+BlockSerial BlockSerialOf(CDeviceData& record) {
+    const int node = record.GetTCFIndex();
+    CTCFData& store = CTCFData::Instance();
+    const int serialType = node >= 0 ? store.GetSerialType(node) : kSerialNone;
+    BlockSerial serial;
+    serial.announce =
+        node >= 0 && store.GetProgramRequiredOption(node) && serialType != kSerialNone;
+    if (serial.announce && serialType == kSerialCopyUuid) {
+        serial.own = record.GetSerialFromUUID();
+    } else if (serial.announce && HasSerialScheme(serialType)) {
+        serial.schemeNode = &store.Item(node);
+    }
+    return serial;
 }
 
 // The schemes of the hubs that take numbers. In line mode positions with the same definition
@@ -111,7 +131,7 @@ bool CSheet::StartProgramming() {
         return false; // START's preparation goes on already
     }
     const auto refuse = [&](const QString& text) {
-        log.LogText(2, text.toStdString());
+        log.LogText(CLogger::kLevelMessage, text.toStdString());
         MessageBox(text, MessageIcon::Exclamation);
         return false;
     };
@@ -140,7 +160,7 @@ void CSheet::ContinueStart(const Expected<void>& checked) {
         return; // STOP came first
     }
     if (!checked) {
-        log.LogText(2, checked.Error().text.toStdString());
+        log.LogText(CLogger::kLevelMessage, checked.Error().text.toStdString());
         EndStartWithoutRun(checked.Error().text, [this, text = checked.Error().text] {
             MessageBox(text, MessageIcon::Exclamation);
         });
@@ -149,25 +169,17 @@ void CSheet::ContinueStart(const Expected<void>& checked) {
     ledger_.BeginRun(executeOnce_ ? QStringLiteral("once") : QStringLiteral("automated"),
                      currentTopologyFile);
     startAttempts_.clear();
-    {
-        // The parser library must be there before anything is prepared.
-        ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
-        const bool loaded = parserLibrary.Load();
-        if (!loaded || parserLibrary.Resolve<CreateParserFn>("CreateParser") == nullptr) {
-            log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
-            EndStartWithoutRun(QString::fromLatin1(kPreparationFailed), [this, loaded] {
-                MessageBox(QString::fromLatin1(loaded ? kParserEntryMissing : kParserNotLoaded));
-            });
-            return;
-        }
+    // The parser library must be there before anything is prepared.
+    if (const Expected<void> parser = CheckParserLibrary(log); !parser) {
+        EndStartWithoutRun(QString::fromLatin1(kPreparationFailed),
+                           [this, text = parser.Error().text] { MessageBox(text); });
+        return;
     }
-    log.Log(2, "Begin : Preparing Devices");
+    log.Log(CLogger::kLevelMessage, "Begin : Preparing Devices");
     startQueue_.clear();
-    for (const auto& table : deviceTable) {
-        for (CDeviceData* record : table) {
-            if (record != nullptr && record->GetDeviceType() == hubabi::kDeviceTypeHub) {
-                startQueue_.push_back(DevicePathOf(*record));
-            }
+    for (const auto& [controller, position, record] : DeviceRecords(deviceTable)) {
+        if (record.GetDeviceType() == hubabi::kDeviceTypeHub) {
+            startQueue_.push_back(DevicePathOf(record));
         }
     }
     PrepareNextForStart();
@@ -186,7 +198,8 @@ void CSheet::PrepareNextForStart() {
         if (mode == kMemoryNone) {
             continue;
         }
-        log.Log(2, "%s : Setting Config Block", qUtf8Printable(record->GetInternalPortName()));
+        log.Log(CLogger::kLevelMessage, "%s : Setting Config Block",
+                qUtf8Printable(record->GetInternalPortName()));
         if (!BeginHubPreparation(*record, mode, PrepareReport::MessageBox, true)) {
             ++lastRun_.preparationFailures;
             EndStartWithoutRun(QString::fromLatin1(kPreparationFailed));
@@ -197,16 +210,16 @@ void CSheet::PrepareNextForStart() {
     if (!starting_) {
         return;
     }
-    log.Log(2, "End : Preparing Devices");
+    log.Log(CLogger::kLevelMessage, "End : Preparing Devices");
     StartManager();
 }
 
 void CSheet::StartManager() {
     CLogger log("CSheet::StartManager");
     const bool once = executeOnce_;
-    log.Log(2, "Calling StartProgramming after prepare programming");
+    log.Log(CLogger::kLevelMessage, "Calling StartProgramming after prepare programming");
     const int32_t result = MainEntries().StartProgrammerManager(once ? 1 : 0);
-    log.Log(2, "Returned after calling StartProgramming");
+    log.Log(CLogger::kLevelMessage, "Returned after calling StartProgramming");
     lastRun_.started = result == 0;
     if (result != 0) {
         // Its numbers were never used.
@@ -259,16 +272,13 @@ bool CSheet::StopProgramming() {
 std::vector<SelectedHub> CSheet::HubsSelectedForAnOperation() {
     const CTCFData& store = CTCFData::Instance();
     std::vector<SelectedHub> selected;
-    for (const auto& table : deviceTable) {
-        for (CDeviceData* record : table) {
-            if (record == nullptr || record->GetTopoLogy() != kTopologyWithOperation) {
-                continue;
-            }
-            const int node = record->GetTCFIndex();
-            if (store.GetProgramRequiredOption(node) || store.GetVerifyOption(node)) {
-                selected.push_back(
-                    {BoardKey(DevicePathOf(*record)), record->GetInternalPortName()});
-            }
+    for (const auto& [controller, position, record] : DeviceRecords(deviceTable)) {
+        if (record.GetTopoLogy() != kTopologyWithOperation) {
+            continue;
+        }
+        const int node = record.GetTCFIndex();
+        if (store.GetProgramRequiredOption(node) || store.GetVerifyOption(node)) {
+            selected.push_back({BoardKey(DevicePathOf(record)), record.GetInternalPortName()});
         }
     }
     return selected;
@@ -279,47 +289,41 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
     SheetLock lock(sheetLock);
     if (!ledger_.MayPrepare()) {
         // No board is prepared while its attempt cannot be recorded: it waits.
-        log.Log(2, "%s waits for the production record", qUtf8Printable(devicePath));
+        log.Log(CLogger::kLevelMessage, "%s waits for the production record",
+                qUtf8Printable(devicePath));
         waitingForRecord_.push_back(devicePath);
         return true;
     }
-    {
-        ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
-        const bool loaded = parserLibrary.Load();
-        if (!loaded || parserLibrary.Resolve<CreateParserFn>("CreateParser") == nullptr) {
-            log.Log(2, "%s", qUtf8Printable(parserLibrary.ErrorString()));
-            MessageBox(QString::fromLatin1(loaded ? kParserEntryMissing : kParserNotLoaded));
-            PreparationEnded({devicePath, QString(), QString(), 0, PrepareReport::StatusBox,
-                              false, false},
-                             false);
-            return false;
-        }
-    }
     const Preparation failed{devicePath, QString(), QString(), 0, PrepareReport::StatusBox,
-                             false, false};
+                             false,      false};
+    if (const Expected<void> parser = CheckParserLibrary(log); !parser) {
+        MessageBox(parser.Error().text);
+        PreparationEnded(failed, false);
+        return false;
+    }
     int32_t controller = 0;
     int32_t device = 0;
     if (MainEntries().GetDeviceIndicesUI(Utf16(devicePath), &controller, &device) != 1) {
         // The arrived device is gone again. Preparing every hub instead would have the running
         // manager program boards again that this run already finished, burning OTP writes and
         // serial numbers.
-        log.Log(2, "%s is not attached; nothing prepared", qUtf8Printable(devicePath));
+        log.Log(CLogger::kLevelMessage, "%s is not attached; nothing prepared",
+                qUtf8Printable(devicePath));
         PreparationEnded(failed, false);
         return false;
     }
     CDeviceData* record = RecordAt(controller, device);
     if (record == nullptr) {
-        log.Log(2, "controller id %d, device id %d : list controller %d", controller, device,
-                static_cast<int>(deviceTable.size()));
+        log.Log(CLogger::kLevelMessage, "controller id %d, device id %d : list controller %d",
+                controller, device, static_cast<int>(deviceTable.size()));
         PreparationEnded(failed, false);
         return false;
     }
     const int mode = record->GetStorageMode();
     const int deviceType = record->GetDeviceType();
     if (deviceType != hubabi::kDeviceTypeHub || mode == kMemoryNone) {
-        log.Log(2, "Debug LOG: i = %u, j = %u, DevType = %d, sMode = %d",
-                static_cast<unsigned>(controller), static_cast<unsigned>(device), deviceType,
-                mode);
+        log.Log(CLogger::kLevelMessage, "Debug LOG: i = %u, j = %u, DevType = %d, sMode = %d",
+                static_cast<unsigned>(controller), static_cast<unsigned>(device), deviceType, mode);
         PreparationEnded(Preparation{devicePath, QString(), record->GetInternalPortName(), mode,
                                      PrepareReport::StatusBox, false, false},
                          true);
@@ -327,81 +331,75 @@ bool CSheet::PrepareProgramming(const QString& devicePath) {
     }
     if (ledger_.HasOpenAttempt(devicePath, AttemptOf(*record, mode).BoardIdentity())) {
         // This board is being prepared already (its arrival was told late): once is enough.
-        log.Log(2, "%s is being prepared already", qUtf8Printable(devicePath));
+        log.Log(CLogger::kLevelMessage, "%s is being prepared already", qUtf8Printable(devicePath));
         return true;
     }
-    log.Log(2, "Setting Config Block for device %s",
+    log.Log(CLogger::kLevelMessage, "Setting Config Block for device %s",
             qUtf8Printable(record->GetInternalPortName()));
     return BeginHubPreparation(*record, mode, PrepareReport::StatusBox, false);
+}
+
+Expected<void> CSheet::CheckParserLibrary(CLogger& log) {
+    ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+    const Expected<void> loaded = parserLibrary.Load();
+    if (loaded && parserLibrary.Resolve<CreateParserFn>("CreateParser") != nullptr) {
+        return {};
+    }
+    log.Log(CLogger::kLevelMessage, "%s", qUtf8Printable(parserLibrary.ErrorString()));
+    return Problem::Failed(QString::fromLatin1(loaded ? kParserEntryMissing : kParserNotLoaded));
 }
 
 bool CSheet::BeginHubPreparation(CDeviceData& record, int mode, PrepareReport report,
                                  bool forStart) {
     CLogger log("CSheet::BeginHubPreparation");
-    if (!PartFamilyAllows(record)) {
-        // Nothing of this position's goes onto a device of another family.
-        if (!forStart) {
-            PreparationEnded({DevicePathOf(record), QString(), record.GetInternalPortName(), mode,
-                              report, false, false, false},
-                             false);
-        }
-        return false;
-    }
-    const QString port = record.GetInternalPortName();
     Preparation preparation;
-    preparation.port = port;
+    preparation.port = record.GetInternalPortName();
     preparation.mode = mode;
     preparation.report = report;
     preparation.forStart = forStart;
+    // A preparation over before it asked for anything: an arrival says how it went; START's
+    // own caller goes on or ends.
+    const auto over = [&](bool ok) {
+        if (!forStart) {
+            PreparationEnded(preparation, ok);
+        }
+        return ok;
+    };
+    if (!PartFamilyAllows(record)) {
+        // Nothing of this position's goes onto a device of another family.
+        preparation.path = DevicePathOf(record);
+        return over(false);
+    }
     const AttemptInfo attempt = AttemptOf(record, mode);
     preparation.path = attempt.devicePath;
     preparation.identity = attempt.BoardIdentity();
-    const auto fail = [&](const QString& text) {
-        log.LogText(2, text.toStdString());
-        window_.AppendStatus(kProgrammerPage, text);
-        ++lastRun_.counterWriteFailures;
-        if (!forStart) {
-            PreparationEnded(preparation, false);
-        }
-        return false;
-    };
     if (attempt.devicePath.isEmpty()) {
-        return fail(QString::fromLatin1(kSerialNotSaved)
-                        .arg(port, QStringLiteral("the device has no path")));
+        TraceStatus(log, kProgrammerPage,
+                    QString::fromLatin1(kSerialNotSaved)
+                        .arg(preparation.port, QStringLiteral("the device has no path")));
+        ++lastRun_.counterWriteFailures;
+        return over(false);
     }
-
-    const TcfItem* schemeNode = nullptr;
-    QString serial;
+    BlockSerial serial;
     if (!IsImageMode(mode)) {
         if (mode != kMemorySpiPartialCfg && mode != kMemoryOtp) {
-            log.Log(2, "%s : storage mode %d takes nothing", qUtf8Printable(port), mode);
-            if (!forStart) {
-                PreparationEnded(preparation, true);
-            }
-            return true;
+            log.Log(CLogger::kLevelMessage, "%s : storage mode %d takes nothing",
+                    qUtf8Printable(preparation.port), mode);
+            return over(true);
         }
-        const int node = record.GetTCFIndex();
-        CTCFData& store = CTCFData::Instance();
-        const int serialType = node >= 0 ? store.GetSerialType(node) : kSerialNone;
-        const bool needsSerial =
-            node >= 0 && store.GetProgramRequiredOption(node) && serialType != kSerialNone;
-        if (needsSerial && serialType == kSerialCopyUuid) {
-            serial = record.GetSerialFromUUID();
-        } else if (needsSerial && HasSerialScheme(serialType)) {
-            schemeNode = &store.Item(node);
-            preparation.schemeSerial = true;
-        }
-        preparation.announceSerial = needsSerial;
+        serial = BlockSerialOf(record);
+        preparation.schemeSerial = serial.schemeNode != nullptr;
+        preparation.announceSerial = serial.announce;
     }
     const QString id =
-        ledger_.Reserve(attempt, schemeNode, serial,
+        ledger_.Reserve(attempt, serial.schemeNode, serial.own,
                         [this](const Reservation& reservation) { ReservationReady(reservation); });
     preparing_[id] = preparation;
     if (forStart) {
         startAttempts_.push_back(id);
     }
     // The position shows that it waits, in the tree and on its tile.
-    boards_->SetWaiting(port, true);
+    boards_->SetWaiting(preparation.port, true);
     window_.InvalidateTree();
     return true;
 }
@@ -420,31 +418,9 @@ void CSheet::ReservationReady(const Reservation& reservation) {
     window_.InvalidateTree();
     // Boxes asked on the way come once this preparation is settled.
     const DeferredNotices::Scope defer(*notices_);
-    const SerialTaken& taken = reservation.taken;
     CDeviceData* record = RecordByPath(preparation.path);
-    if (!taken.Taken()) {
-        // No number: the hub must not be programmed with an old block either.
-        if (record != nullptr) {
-            record->SetProgramRequired();
-            record->SetValidationMethod(hubabi::kValidateNone);
-        }
-        const QString text =
-            taken.code == SerialTaken::kNotStored
-                ? QString::fromLatin1(kSerialNotSaved).arg(preparation.port, taken.problem)
-                : QString::fromLatin1(kSerialError)
-                      .arg(preparation.port, QString::fromLatin1(SerialErrorText[taken.code]));
-        log.LogText(2, text.toStdString());
-        if (taken.code == SerialTaken::kNotStored) {
-            ++lastRun_.counterWriteFailures;
-            window_.AppendStatus(kProgrammerPage, text);
-        } else if (preparation.report == PrepareReport::StatusBox) {
-            window_.AppendStatus(kProgrammerPage, text);
-        } else {
-            // Shown once the preparation's numbers are given back.
-            PreparationEnded(preparation, false, [this, text] { MessageBox(text); });
-            return;
-        }
-        PreparationEnded(preparation, false);
+    if (!reservation.taken.Taken()) {
+        NoSerialNumber(log, record, preparation, reservation.taken);
         return;
     }
     if (record == nullptr) {
@@ -460,9 +436,7 @@ void CSheet::ReservationReady(const Reservation& reservation) {
     if (now.BoardIdentity() != preparation.identity) {
         // Another board sits at the position now: nothing is written, the number goes back,
         // and the new board is prepared afresh with a number of its own.
-        const QString text = QString::fromLatin1(kBoardSwapped).arg(preparation.port);
-        log.LogText(2, text.toStdString());
-        AddStatus(text);
+        TraceStatus(log, QString::fromLatin1(kBoardSwapped).arg(preparation.port));
         ledger_.NotWritten(reservation.attemptId, QString::fromLatin1(kSwapped));
         if (preparation.forStart) {
             startQueue_.push_front(preparation.path);
@@ -474,55 +448,73 @@ void CSheet::ReservationReady(const Reservation& reservation) {
         return;
     }
     if (preparation.announceSerial) {
-        const QString text =
-            QString::fromLatin1(kCurrentSerial).arg(preparation.port, reservation.serial);
-        window_.AppendStatus(kProgrammerPage, text);
+        TraceStatus(log, kProgrammerPage,
+                    QString::fromLatin1(kCurrentSerial).arg(preparation.port, reservation.serial));
         boards_->OnSerial(preparation.port, reservation.serial);
-        log.LogText(2, text.toStdString());
     }
     const bool written = WriteToBoard(*record, preparation, reservation);
     PreparationEnded(preparation, written);
 }
 
+void CSheet::NoSerialNumber(CLogger& log, CDeviceData* record, const Preparation& preparation,
+                            const SerialTaken& taken) {
+    // The hub must not be programmed with an old block either.
+    if (record != nullptr) {
+        record->SetProgramRequired();
+        record->SetValidationMethod(hubabi::kValidateNone);
+    }
+    const QString text =
+        taken.code == SerialTaken::kNotStored
+            ? QString::fromLatin1(kSerialNotSaved).arg(preparation.port, taken.problem)
+            : QString::fromLatin1(kSerialError)
+                  .arg(preparation.port, QString::fromLatin1(SerialErrorText[taken.code]));
+    if (taken.code == SerialTaken::kNotStored) {
+        ++lastRun_.counterWriteFailures;
+        TraceStatus(log, kProgrammerPage, text);
+    } else if (preparation.report == PrepareReport::StatusBox) {
+        TraceStatus(log, kProgrammerPage, text);
+    } else {
+        log.LogText(CLogger::kLevelMessage, text.toStdString());
+        // Shown once the preparation's numbers are given back.
+        PreparationEnded(preparation, false, [this, text] { MessageBox(text); });
+        return;
+    }
+    PreparationEnded(preparation, false);
+}
+
 bool CSheet::WriteToBoard(CDeviceData& record, const Preparation& preparation,
                           const Reservation& reservation) {
     CLogger log("CSheet::WriteToBoard");
-    const QString& port = preparation.port;
     ledger_.Written(reservation.attemptId);
-    if (IsImageMode(preparation.mode)) {
+    const bool image = IsImageMode(preparation.mode);
+    int error = 0;
+    QString failure; // the status line should the library refuse it
+    if (image) {
         const QString instanceId = record.GetDeviceInstanceID();
-        log.Log(2, "%s : Setting Firmware Image", qUtf8Printable(instanceId));
-        const int error = record.SetSPIFwImage();
-        if (error == 0) {
-            return true;
-        }
-        const QString text = QString::fromLatin1(kFirmwareError).arg(instanceId);
-        window_.AppendStatus(kProgrammerPage, text);
-        log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
-        ReportUnreadFile(record, error);
-        ledger_.NotWritten(reservation.attemptId, text);
-        return false;
+        log.Log(CLogger::kLevelMessage, "%s : Setting Firmware Image", qUtf8Printable(instanceId));
+        error = record.SetSPIFwImage();
+        failure = QString::fromLatin1(kFirmwareError).arg(instanceId);
+    } else {
+        log.Log(CLogger::kLevelMessage, "Serial string is %s", qUtf8Printable(reservation.serial));
+        ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
+        const auto createParser =
+            parserLibrary.Load() ? parserLibrary.Resolve<CreateParserFn>("CreateParser") : nullptr;
+        error = record.SetConfigBlock(createParser, reservation.serial);
+        failure = preparation.report == PrepareReport::StatusBox
+                      ? QString::fromLatin1(kBlockErrorSingle).arg(preparation.port).arg(error)
+                      : QString::fromLatin1(kBlockError).arg(preparation.port);
     }
-    log.Log(2, "Serial string is %s", qUtf8Printable(reservation.serial));
-    ScopedLibrary parserLibrary(QString::fromLatin1(hubabi::kParserLibraryName));
-    const auto createParser =
-        parserLibrary.Load() ? parserLibrary.Resolve<CreateParserFn>("CreateParser") : nullptr;
-    const int error = record.SetConfigBlock(createParser, reservation.serial);
     if (error == 0) {
         return true;
     }
-    QString text;
-    if (preparation.report == PrepareReport::StatusBox) {
-        text = QString::fromLatin1(kBlockErrorSingle).arg(port).arg(error);
-        log.LogText(2, text.toStdString());
-        window_.AppendStatus(kProgrammerPage, text);
+    if (!image && preparation.report == PrepareReport::StatusBox) {
+        TraceStatus(log, kProgrammerPage, failure); // the line shows the code
     } else {
-        text = QString::fromLatin1(kBlockError).arg(port);
-        window_.AppendStatus(kProgrammerPage, text);
-        log.Log(2, "%s: ERRORCODE - %d", qUtf8Printable(text), error);
+        window_.AppendStatus(kProgrammerPage, failure);
+        log.Log(CLogger::kLevelMessage, "%s: ERRORCODE - %d", qUtf8Printable(failure), error);
     }
     ReportUnreadFile(record, error);
-    ledger_.NotWritten(reservation.attemptId, text);
+    ledger_.NotWritten(reservation.attemptId, failure);
     return false;
 }
 
@@ -543,8 +535,7 @@ void CSheet::PreparationEnded(const Preparation& preparation, bool ok,
     }
     const QString outcome =
         QString::fromLatin1(ok ? kDevicePrepared : kErrorPreparingDevice).arg(preparation.path);
-    log.LogText(2, outcome.toStdString());
-    AddStatus(outcome);
+    TraceStatus(log, outcome);
     // A board that left again before it could be prepared is no failure of the run.
     if (!ok && RecordByPath(preparation.path) != nullptr) {
         ++lastRun_.preparationFailures;
@@ -595,11 +586,7 @@ void CSheet::ReportUnreadFile(const CDeviceData& record, int error) {
 }
 
 QString CSheet::DevicePathOf(const CDeviceData& record) {
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return QString();
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, record.Controller(), record.Device());
+    const OwnedDeviceNode node = hublibrary::FetchDevice(record.Controller(), record.Device());
     return node != nullptr ? FromUtf16(node->GetDevicePath()) : QString();
 }
 
@@ -616,24 +603,23 @@ CDeviceData* CSheet::RecordByPath(const QString& path) {
 void CSheet::ExportRecord(const QDate& first, const QDate& last, const QString& path,
                           std::function<void(Expected<void>)> done) {
     CLogger log("CSheet::ExportRecord");
-    ledger_.ReadRows(LocalDays(first, last, QString()),
-                     [path, done](Expected<std::vector<RecordRow>> rows) {
-                         CLogger written("CSheet::RecordRowsRead");
-                         if (!rows) {
-                             done(rows.Error());
-                             return;
-                         }
-                         QString problem;
-                         if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), &problem)) {
-                             done(Problem::Failed(QStringLiteral("Cannot write %1: %2")
-                                                      .arg(QDir::toNativeSeparators(path),
-                                                           problem)));
-                             return;
-                         }
-                         written.Log(2, "%d attempt(s) exported to %s",
-                                 static_cast<int>(rows->size()), qUtf8Printable(path));
-                         done({});
-                     });
+    ledger_.ReadRows(
+        LocalDays(first, last, QString()), [path, done](Expected<std::vector<RecordRow>> rows) {
+            CLogger written("CSheet::RecordRowsRead");
+            if (!rows) {
+                done(rows.Error());
+                return;
+            }
+            QString problem;
+            if (!durable::ReplaceFile(path, recordcsv::ToCsv(*rows), &problem)) {
+                done(Problem::Failed(QStringLiteral("Cannot write %1: %2")
+                                         .arg(QDir::toNativeSeparators(path), problem)));
+                return;
+            }
+            written.Log(CLogger::kLevelMessage, "%d attempt(s) exported to %s",
+                        static_cast<int>(rows->size()), qUtf8Printable(path));
+            done({});
+        });
 }
 
 AttemptInfo CSheet::AttemptOf(CDeviceData& record, int mode) {

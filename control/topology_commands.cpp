@@ -75,16 +75,13 @@ CSheet::SaveResult CSheet::OnTopologySave() {
 }
 
 bool CSheet::CheckTopologyComplete() {
-    for (const auto& table : deviceTable) {
-        for (CDeviceData* record : table) {
-            if (record == nullptr || record->GetTCFIndex() < 0 ||
-                record->GetDeviceType() != hubabi::kDeviceTypeHub) {
-                continue;
-            }
-            if (!CTCFData::Instance().Item(record->GetTCFIndex()).configComplete) {
-                MessageBox(QString::fromLatin1(kIncompleteNode) + record->GetPortName());
-                return false;
-            }
+    for (const auto& [controller, position, record] : DeviceRecords(deviceTable)) {
+        if (record.GetTCFIndex() < 0 || record.GetDeviceType() != hubabi::kDeviceTypeHub) {
+            continue;
+        }
+        if (!CTCFData::Instance().Item(record.GetTCFIndex()).configComplete) {
+            MessageBox(QString::fromLatin1(kIncompleteNode) + record.GetPortName());
+            return false;
         }
     }
     return true;
@@ -97,27 +94,25 @@ CSheet::SaveResult CSheet::SaveTopologyFile(const QString& path) {
         return SaveResult::Incomplete;
     }
     CTCFData& store = CTCFData::Instance();
-    for (const auto& table : deviceTable) {
-        for (CDeviceData* record : table) {
-            if (record == nullptr || record->GetTCFIndex() < 0) {
-                continue;
-            }
-            store.SetSaveStatus(record->GetTCFIndex());
-            store.SetAsHubItem(record->GetTCFIndex(),
-                               record->GetDeviceType() == hubabi::kDeviceTypeHub);
+    for (const auto& [controller, position, record] : DeviceRecords(deviceTable)) {
+        if (record.GetTCFIndex() < 0) {
+            continue;
         }
+        store.SetSaveStatus(record.GetTCFIndex());
+        store.SetAsHubItem(record.GetTCFIndex(), record.GetDeviceType() == hubabi::kDeviceTypeHub);
     }
     TcfWriteError error;
     if (!store.SaveTopology(path, QString::fromLatin1(kVersion), &error)) {
         // Nothing was written: the topology stays in memory, unsaved, for another try.
         const QString message = error.Message(path);
-        log.Log(2, "%s", qUtf8Printable(message));
+        log.Log(CLogger::kLevelMessage, "%s", qUtf8Printable(message));
         topologySaved = false;
         MessageBox(message, MessageIcon::Warning);
         return SaveResult::WriteFailed;
     }
     if (!settingsstore::WriteDefaultTcf(path)) {
-        log.Log(2, "Cannot remember %s in the settings store", qUtf8Printable(path));
+        log.Log(CLogger::kLevelMessage, "Cannot remember %s in the settings store",
+                qUtf8Printable(path));
     }
     // What is in use from here on is what the file holds.
     const bool reloaded = RebuildTopology(path, kErrorUsingTopology, LoadFailure::ForgetFileInUse);

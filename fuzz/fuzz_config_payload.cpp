@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 !(*decoded.content.settings == parsed.settings)) {
                 std::abort();
             }
-            const simcfg::PayloadInfo inspected = simcfg::InspectConfigurationPayload(
-                built.block.data(), built.block.size(), false);
+            const simcfg::PayloadInfo inspected =
+                simcfg::InspectConfigurationPayload(built.block.data(), built.block.size(), false);
             if (!inspected.accepted || inspected.serial != serial) {
                 std::abort();
             }

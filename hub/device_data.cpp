@@ -78,7 +78,7 @@ void CDeviceData::ValidateAndSetDeviceData(int deviceType) {
     LabelFromNode();
     if (deviceType == hubabi::kDeviceTypeHub && Store().IsItemHub(nodeIndex_) &&
         Hub().IsNewDevice(controller_, device_) == 1) {
-        log.Log(2,
+        log.Log(CLogger::kLevelMessage,
                 "DEBUG : NEW DEVICE mCtrl = %u, nID = %u, Topology = %s, mIndex = %d, stMode = %d",
                 static_cast<unsigned>(controller_), static_cast<unsigned>(device_),
                 qUtf8Printable(internalPortName_), nodeIndex_, Store().GetMemoryType(nodeIndex_));
@@ -102,8 +102,8 @@ void CDeviceData::ValidateAndModifyDeviceData(int deviceType) {
 
 int CDeviceData::GetStorageMode() {
     CLogger log("CDeviceData::GetStorageMode");
-    log.Log(2, "DEBUG : GETSTORAGEMODE mCtrl = %u, nDev = %u", static_cast<unsigned>(controller_),
-            static_cast<unsigned>(device_));
+    log.Log(CLogger::kLevelMessage, "DEBUG : GETSTORAGEMODE mCtrl = %u, nDev = %u",
+            static_cast<unsigned>(controller_), static_cast<unsigned>(device_));
     return Hub().GetStorageMode(controller_, device_);
 }
 
@@ -123,16 +123,18 @@ int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& seri
         return 0;
     }
     const QString fileName = TrimSpaces(GetConfigFile());
-    log.Log(2, "Serial at config entry is %s", qUtf8Printable(serial));
+    log.Log(CLogger::kLevelMessage, "Serial at config entry is %s", qUtf8Printable(serial));
 
     QByteArray data;
     if (!fileName.isEmpty() && !ReadNodeFile(fileName, data)) {
-        log.Log(2, "Cannot read configuration file %s", qUtf8Printable(fileProblem_));
+        log.Log(CLogger::kLevelMessage, "Cannot read configuration file %s",
+                qUtf8Printable(fileProblem_));
         return kFileUnreadable;
     }
 
     if (!serial.isEmpty() && createParser != nullptr) {
-        log.Log(2, "Serial after block conversion is %s", qUtf8Printable(serial));
+        log.Log(CLogger::kLevelMessage, "Serial after block conversion is %s",
+                qUtf8Printable(serial));
         // The parser takes a writable copy of the serial text.
         std::vector<char16_t> serialUnits(Utf16(serial), Utf16(serial) + serial.size() + 1);
         const auto serialLength = static_cast<int32_t>(serial.size());
@@ -148,15 +150,15 @@ int CDeviceData::SetConfigBlock(CreateParserFn createParser, const QString& seri
         const int32_t copied =
             parser->CopyBlock(blockSize, reinterpret_cast<uint8_t*>(block.data()));
         if (copied < 0 || static_cast<uint32_t>(copied) > blockSize) {
-            log.Log(2, "The parser built no block (%d)", copied);
+            log.Log(CLogger::kLevelMessage, "The parser built no block (%d)", copied);
             return kParserFailed;
         }
         block.truncate(copied);
         data = block;
     }
 
-    log.Log(2, "CFG BLOCK SET at ct - %u,  dev - %u", static_cast<unsigned>(controller_),
-            static_cast<unsigned>(device_));
+    log.Log(CLogger::kLevelMessage, "CFG BLOCK SET at ct - %u,  dev - %u",
+            static_cast<unsigned>(controller_), static_cast<unsigned>(device_));
     return Hub().SetConfigurationBlock(controller_, device_, Bytes(data),
                                        static_cast<uint32_t>(data.size()));
 }
@@ -170,25 +172,28 @@ int CDeviceData::SetSPIFwImage() {
     QByteArray data;
     if (!fileName.isEmpty()) {
         if (!ReadNodeFile(fileName, data)) {
-            log.Log(2, "Cannot read firmware image %s", qUtf8Printable(fileProblem_));
+            log.Log(CLogger::kLevelMessage, "Cannot read firmware image %s",
+                    qUtf8Printable(fileProblem_));
             return kFileUnreadable;
         }
-        log.Log(2, "FwImageSize is %d", static_cast<int>(data.size()));
+        log.Log(CLogger::kLevelMessage, "FwImageSize is %d", static_cast<int>(data.size()));
     }
     return Hub().SetFirmwarImage(controller_, device_, Bytes(data),
                                  static_cast<uint32_t>(data.size()));
 }
 
 bool CDeviceData::ReadNodeFile(const QString& fileName, QByteArray& data) {
-    QString reason;
-    if (ReadRegularFile(fileName, kMaxFileSize, data, reason)) {
+    Expected<QByteArray> read = ReadRegularFile(fileName, kMaxFileSize);
+    if (read) {
+        data = std::move(*read);
         fileProblem_.clear();
         return true;
     }
+    data.clear();
     // A NUL would end the line wherever the text goes as C text: shown as \0 instead.
     QString shown = fileName;
     shown.replace(QChar(u'\0'), QStringLiteral("\\0"));
-    fileProblem_ = shown + QStringLiteral(": ") + reason;
+    fileProblem_ = shown + QStringLiteral(": ") + read.Error().text;
     return false;
 }
 
@@ -217,21 +222,13 @@ QString CDeviceData::GetConfigFile() {
 
 int CDeviceData::GetDeviceType() {
     CLogger log("CDeviceData::GetDeviceType");
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return hubabi::kDeviceTypeUnknown;
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    const OwnedDeviceNode node = hublibrary::FetchDevice(controller_, device_);
     return node != nullptr ? node->GetType() : hubabi::kDeviceTypeUnknown;
 }
 
 QString CDeviceData::GetDeviceName() {
     CLogger log("CDeviceData::GetDeviceName");
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return QString();
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    const OwnedDeviceNode node = hublibrary::FetchDevice(controller_, device_);
     if (node == nullptr) {
         return QString();
     }
@@ -246,11 +243,7 @@ QString CDeviceData::GetDeviceName() {
 
 QString CDeviceData::GetDeviceInstanceID() {
     CLogger log("CDeviceData::GetDeviceInstanceID");
-    hubabi::IDeviceTree* tree = hublibrary::FetchDeviceTree();
-    if (tree == nullptr) {
-        return QString();
-    }
-    const OwnedDeviceNode node = TakeDevice(*tree, controller_, device_);
+    const OwnedDeviceNode node = hublibrary::FetchDevice(controller_, device_);
     return node != nullptr ? FromUtf16(node->GetInstanceId()) : QString();
 }
 
@@ -342,7 +335,7 @@ int CDeviceData::AdvanceSerial() {
     return advanced.result;
 }
 
-bool CDeviceData::SetLibraryHandle() {
+Expected<void> CDeviceData::SetLibraryHandle() {
     CLogger log("CDeviceData::SetLibraryHandle");
     return hublibrary::TakeHandle();
 }

@@ -2,6 +2,7 @@
 // the position to its topology node and wraps every per-device call into the hub library.
 #pragma once
 
+#include "base/expected.h"
 #include "hub/hub_abi.h"
 #include "hub/parser_abi.h"
 #include "topology/tcf_item.h"
@@ -93,8 +94,8 @@ public:
     [[nodiscard]] int GetSerialString(QString& serial) const;
     int AdvanceSerial();
 
-    // The library handle shared by every record.
-    [[nodiscard]] static bool SetLibraryHandle();
+    // The library handle shared by every record; the loader's words when it cannot be had.
+    static Expected<void> SetLibraryHandle();
     static void FreeLibraryHandle();
 
 private:

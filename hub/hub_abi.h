@@ -185,47 +185,76 @@ inline constexpr NoAnswer kNoAnswer{};
 // The list gives the names, the function pointer types (the name with a Fn suffix) and the
 // tool's binding; the fallback is what the binding answers in place of an export the library
 // lacks, the same answer the tool gives without a library.
-// The last two are optional additions of ours; a vendor's library may lack them:
-//   GetLibraryInfo       fills a LibraryInfo; 1 = filled, 0 = the library does not describe
-//                        itself (the tool then takes it for one that programs hubs).
-//   GetDevicePortNumber  the port (1 and up) of the parent hub or controller that the device
-//                        at (controller, device) of the tree CreateDeviceTreeUI gave last is
-//                        plugged into; 0 = not known. Topology strings use it (enumeration.cpp).
+// Each export's contract stands above it: what it returns and whether it blocks. Every export
+// is called on the event thread (the thread that runs CSheet), one call at a time; only the
+// notification callback runs on the library's threads. A device is addressed by its position
+// (controller, device) in the tree CreateDeviceTreeUI gave last.
+// The last two are optional additions of ours; a vendor's library may lack them. Topology
+// strings use GetDevicePortNumber (enumeration.cpp).
 // clang-format off
 #define HUBABI_EXPORTS(X)                                                                          \
+    /* The library's snapshot of the USB tree (null: none). It stays as it is, and positions    */ \
+    /* refer to it, until FinishedUsingDeviceTreeUI. Reads the tree; waits for no device.       */ \
     X(CreateDeviceTreeUI, hubabi::IDeviceTree*, (), nullptr)                                       \
+    /* No result. The tool is done with the trees handed out (every node released); called      */ \
+    /* before each enumeration. Returns at once.                                                */ \
     X(FinishedUsingDeviceTreeUI, void, (), hubabi::kNoAnswer)                                      \
+    /* No result. Events go to `callback` from now on, on a library thread. Returns at once;    */ \
+    /* called once, at start-up.                                                                */ \
     X(RegisterNotificationCallback, void, (hubabi::NotificationCallback callback),                 \
       hubabi::kNoAnswer)                                                                           \
+    /* Nonzero while a run is active. Returns at once.                                          */ \
     X(IsProgrammerManagerRunning, int32_t, (), 0)                                                  \
+    /* 0: a run started (once = 1: one pass; 0: automated). Returns without waiting for the     */ \
+    /* run, which reports through the callback and ends with event 7.                           */ \
     X(StartProgrammerManager, int32_t, (int32_t once), hubabi::kResultExportMissing)               \
+    /* 0: the run was asked to end. Returns without waiting for it (event 7 tells the end).     */ \
     X(StopProgrammerManager, int32_t, (), hubabi::kResultExportMissing)                            \
+    /* The storage mode the library holds for the position. Returns at once.                    */ \
     X(GetStorageMode, int32_t, (int32_t controller, int32_t device), hubabi::kStorageNone)         \
+    /* 0: the mode is set. Returns at once.                                                     */ \
     X(SetStorageMode, int32_t, (int32_t controller, int32_t device, int32_t mode),                 \
       hubabi::kResultStorageModeNotSet)                                                            \
+    /* No result (kValidateVerify or kValidateNone). Returns at once.                           */ \
     X(SetValidationMethod, void, (int32_t controller, int32_t device, int32_t method),             \
       hubabi::kNoAnswer)                                                                           \
+    /* 0: accepted for the next run; the library copies the bytes. Returns without writing      */ \
+    /* the board (the run writes it).                                                           */ \
     X(SetConfigurationBlock, int32_t,                                                              \
       (int32_t controller, int32_t device, const uint8_t* bytes, uint32_t size),                   \
       hubabi::kResultExportMissing)                                                                \
+    /* 0: accepted for the next run, as SetConfigurationBlock.                                  */ \
     X(SetFirmwarImage, int32_t,                                                                    \
       (int32_t controller, int32_t device, const uint8_t* bytes, uint32_t size),                   \
       hubabi::kResultExportMissing)                                                                \
+    /* The hub status 0-13. Returns at once.                                                    */ \
     X(GetHubStatus, int32_t, (int32_t controller, int32_t device), hubabi::kStatusNewUnprogrammed) \
+    /* No result (flag 1: the next run programs the hub). Returns at once.                      */ \
     X(SetProgrammingRequired, void, (int32_t controller, int32_t device, int32_t flag),            \
       hubabi::kNoAnswer)                                                                           \
+    /* Fills 16 bytes of the hub's UUID; negative: none. Returns at once.                       */ \
     X(GetUUID, int32_t,                                                                            \
       (int32_t controller, int32_t device, uint8_t* buffer, int32_t bufferSize),                   \
       hubabi::kResultExportMissing)                                                                \
+    /* Nonzero: the device may be unplugged now. Returns at once.                               */ \
     X(CanDeviceBeRemoved, int32_t, (int32_t controller, int32_t device), 0)                        \
+    /* 1: the device is new to the library (arrived unprogrammed). Returns at once.             */ \
     X(IsNewDevice, int32_t, (int32_t controller, int32_t device), 0)                               \
+    /* 1: found, with its position in the tree CreateDeviceTreeUI gave last (paths compared     */ \
+    /* ignoring case). Returns at once.                                                         */ \
     X(GetDeviceIndicesUI, int32_t,                                                                 \
       (const char16_t* devicePath, int32_t* controller, int32_t* device), 0)                       \
+    /* No result. Reads the hub's OTP memory and writes the dump before it returns: it          */ \
+    /* blocks for the device and the file.                                                      */ \
     X(DumpOTP, void,                                                                               \
       (const char16_t* devicePath, int32_t pathLength, const char16_t* deviceName,                 \
        const char16_t* portName),                                                                  \
       hubabi::kNoAnswer)                                                                           \
+    /* 1: `info` filled; 0: the library does not describe itself (the tool then takes it        */ \
+    /* for one that programs hubs). Returns at once.                                            */ \
     X(GetLibraryInfo, int32_t, (hubabi::LibraryInfo* info), 0)                                     \
+    /* The port (1 and up) the device is plugged into on its parent; 0: not known. Returns      */ \
+    /* at once.                                                                                 */ \
     X(GetDevicePortNumber, int32_t, (int32_t controller, int32_t device), 0)
 // clang-format on
 

@@ -42,13 +42,10 @@ HubBinding::HubBinding() : library_(QString::fromLatin1(hubabi::kLibraryName)) {
 
 HubBinding::~HubBinding() = default;
 
-std::unique_ptr<HubBinding> HubBinding::Load(QString* error) {
+Expected<std::unique_ptr<HubBinding>> HubBinding::Load() {
     std::unique_ptr<HubBinding> binding(new HubBinding());
-    if (!binding->library_.Load()) {
-        if (error != nullptr) {
-            *error = binding->library_.ErrorString();
-        }
-        return nullptr;
+    if (Expected<void> loaded = binding->library_.Load(); !loaded) {
+        return loaded.Error();
     }
 #define HUBABI_BIND(name, result, parameters, fallback)                                            \
     binding->provided_[static_cast<std::size_t>(hubabi::Export::name)] =                           \

@@ -4,6 +4,7 @@
 // where a missing export changes what the tool does.
 #pragma once
 
+#include "base/expected.h"
 #include "hub/hub_abi.h"
 #include "hub/library_loader.h"
 
@@ -15,8 +16,8 @@
 
 // What the tool knows about a loaded hub library.
 struct HubLibraryDescription {
-    QString file;    // the path it was loaded from
-    QString name;    // empty: the library does not describe itself (GetLibraryInfo)
+    QString file; // the path it was loaded from
+    QString name; // empty: the library does not describe itself (GetLibraryInfo)
     QString version;
     bool programsHubs = true;
 };
@@ -50,9 +51,9 @@ struct HubEntryPoints {
 
 class HubBinding {
 public:
-    // Loads "TessaroKDXLib.dll" through a handle of its own and binds every export; null when
-    // the library cannot be loaded (*error says why).
-    [[nodiscard]] static std::unique_ptr<HubBinding> Load(QString* error = nullptr);
+    // Loads "TessaroKDXLib.dll" through a handle of its own and binds every export; the
+    // loader's own words when the library cannot be loaded. A binding is never null.
+    static Expected<std::unique_ptr<HubBinding>> Load();
     // The entry points of `binding`, or the fallbacks without one.
     static const HubEntryPoints& EntriesOf(const HubBinding* binding);
 

@@ -20,12 +20,17 @@ HubLibraryState& State() {
 
 namespace hublibrary {
 
-bool TakeHandle() {
+Expected<void> TakeHandle() {
     HubLibraryState& state = State();
-    if (state.binding == nullptr) {
-        state.binding = HubBinding::Load();
+    if (state.binding != nullptr) {
+        return {};
     }
-    return state.binding != nullptr;
+    Expected<std::unique_ptr<HubBinding>> loaded = HubBinding::Load();
+    if (!loaded) {
+        return loaded.Error();
+    }
+    state.binding = std::move(*loaded);
+    return {};
 }
 
 void DropHandle() {
@@ -43,6 +48,11 @@ QString MissingTreeEntryPoint() {
 
 hubabi::IDeviceTree* FetchDeviceTree() {
     return Entries().CreateDeviceTreeUI();
+}
+
+OwnedDeviceNode FetchDevice(int controller, int device) {
+    hubabi::IDeviceTree* tree = FetchDeviceTree();
+    return tree != nullptr ? TakeDevice(*tree, controller, device) : nullptr;
 }
 
 int LastDetectedPartType() {

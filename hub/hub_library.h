@@ -4,14 +4,15 @@
 #pragma once
 
 #include "hub/hub_binding.h"
+#include "hub/library_object.h"
 
 #include <QString>
 
 namespace hublibrary {
 
-// Binds the records to "TessaroKDXLib.dll" (HubLibraryHandle) when they are not bound yet;
-// true when they are bound afterwards.
-[[nodiscard]] bool TakeHandle();
+// Binds the records to "TessaroKDXLib.dll" (HubLibraryHandle) when they are not bound yet; the
+// loader's words when they are not bound afterwards.
+Expected<void> TakeHandle();
 // Drops the records' binding without unloading the library (the main window unloads its own).
 void DropHandle();
 // The entry points the records call: those of their binding, the fallbacks without one.
@@ -21,6 +22,8 @@ const HubEntryPoints& Entries();
 QString MissingTreeEntryPoint();
 // A fresh tree from CreateDeviceTreeUI; null without a binding or tree.
 hubabi::IDeviceTree* FetchDeviceTree();
+// The node at (controller, device) of a fresh tree, owned; null without a binding, tree or node.
+OwnedDeviceNode FetchDevice(int controller, int device);
 
 // The part family the naming table detected last (LastDetectedPartType), 2 at start.
 int LastDetectedPartType();

@@ -143,8 +143,11 @@ LoadedLibrary::LoadedLibrary(const QString& originalName)
 
 LoadedLibrary::~LoadedLibrary() = default; // the library stays loaded; shared with other handles
 
-bool LoadedLibrary::Load() {
-    return library_.load();
+Expected<void> LoadedLibrary::Load() {
+    if (!library_.load()) {
+        return Problem::Failed(library_.errorString());
+    }
+    return {};
 }
 
 bool LoadedLibrary::IsLoaded() const {

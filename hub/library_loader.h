@@ -13,6 +13,8 @@
 // PREFIX/bin) they are PREFIX/lib/<multiarch triplet>/tessaro-kdx/sim and .../usb.
 #pragma once
 
+#include "base/expected.h"
+
 #include <QLibrary>
 #include <QString>
 
@@ -67,7 +69,8 @@ public:
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-    [[nodiscard]] bool Load();
+    // The loader's own words when it does not load.
+    Expected<void> Load();
     bool IsLoaded() const;
     void Unload();
     // The path the library is loaded from.
@@ -80,6 +83,7 @@ public:
     }
     QFunctionPointer ResolveAddress(const char* name) const;
 
+    // What went wrong last (a load, or the resolving of an export), in the loader's words.
     QString ErrorString() const;
 
 private:

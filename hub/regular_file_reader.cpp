@@ -35,53 +35,45 @@ QString TypeProblem(const struct stat& info, qint64 maxSize) {
 
 } // namespace
 
-bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& data, QString& problem) {
-    data.clear();
+Expected<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize) {
+    const auto refused = [](const QString& reason) { return Problem::Failed(reason); };
     // The system would open the name only up to the NUL: another file than the one named.
     if (path.contains(QChar(u'\0'))) {
-        problem = QString::fromLatin1(kNulInName);
-        return false;
+        return refused(QString::fromLatin1(kNulInName));
     }
     const QByteArray name = QFile::encodeName(path);
     // Looked at before opening: opening some devices already does something.
     struct stat info {};
     if (::stat(name.constData(), &info) != 0) {
-        problem = SystemReason(errno);
-        return false;
+        return refused(SystemReason(errno));
     }
-    if (problem = TypeProblem(info, maxSize); !problem.isEmpty()) {
-        return false;
+    if (const QString problem = TypeProblem(info, maxSize); !problem.isEmpty()) {
+        return refused(problem);
     }
     // Without blocking, in case the name was replaced by a FIFO meanwhile; the type is
     // checked again on what was opened.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        problem = SystemReason(errno);
-        return false;
+        return refused(SystemReason(errno));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        problem = file.errorString();
-        return false;
+        return refused(file.errorString());
     }
     if (::fstat(fd, &info) != 0) {
-        problem = SystemReason(errno);
-        return false;
+        return refused(SystemReason(errno));
     }
-    if (problem = TypeProblem(info, maxSize); !problem.isEmpty()) {
-        return false;
+    if (const QString problem = TypeProblem(info, maxSize); !problem.isEmpty()) {
+        return refused(problem);
     }
-    data = file.read(static_cast<qint64>(info.st_size));
+    QByteArray data = file.read(static_cast<qint64>(info.st_size));
     char more = 0;
     if (file.error() != QFileDevice::NoError) {
-        problem = file.errorString();
-    } else if (data.size() != info.st_size || file.read(&more, 1) != 0) {
-        problem = QString::fromLatin1(kChanged);
+        return refused(file.errorString());
     }
-    if (!problem.isEmpty()) {
-        data.clear();
-        return false;
+    if (data.size() != info.st_size || file.read(&more, 1) != 0) {
+        return refused(QString::fromLatin1(kChanged));
     }
-    return true;
+    return data;
 }

@@ -3,10 +3,11 @@
 // the opening for ever.
 #pragma once
 
+#include "base/expected.h"
+
 #include <QByteArray>
 #include <QString>
 
-// Reads `path` into `data`; false with the reason (an operator-facing text) in `problem`
-// when it is not a regular file, cannot be opened or read, or is larger than `maxSize`.
-[[nodiscard]] bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& data,
-                                   QString& problem);
+// The bytes of `path`; the reason (an operator-facing text) when it is not a regular file,
+// cannot be opened or read, or is larger than `maxSize`.
+Expected<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize);

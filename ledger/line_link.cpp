@@ -153,8 +153,8 @@ bool ProcessEnded(const QString& process) {
 
 class LineLink::Impl {
 public:
-    Impl(std::shared_ptr<PgConnection> pg, QString bench,
-                 std::chrono::milliseconds deadline, LineLink::Tell tell)
+    Impl(std::shared_ptr<PgConnection> pg, QString bench, std::chrono::milliseconds deadline,
+         LineLink::Tell tell)
         : pg_(std::move(pg)), bench_(std::move(bench)), deadline_(deadline),
           tell_(std::move(tell)) {
         retry_.setSingleShot(true);
@@ -283,12 +283,28 @@ public:
             known_.remove(scheme);
             return counter.Error();
         }
-        const bool hex = node.serialType == kSerialSchemeHex;
-        // The oldest number given back first (one another bench is taking is passed over),
-        // else the scheme's next index: a sequence gives every bench its own index without a
-        // lock to wait for. The scheme's lock is shared by hand-outs: only the search for
-        // numbers drawn without a row takes it alone.
-        Expected<std::vector<PgResult>> drawn = pg_->Pipeline(
+        Expected<std::vector<PgResult>> drawn = Draw(scheme);
+        if (!drawn) {
+            Rollback();
+            known_.remove(scheme); // a new database: the counter is made again
+            return drawn.Error();
+        }
+        const PgResult& draw = drawn->back();
+        const SerialTaken taken =
+            draw.IsNull(0, 0) ? NextNumber(node, draw) : GivenBack(node, draw);
+        if (!taken.Taken()) {
+            Rollback(); // past the end: nothing is handed out
+            return taken;
+        }
+        return RecordReserved(request, taken);
+    }
+
+    // Draws a number of `scheme` in an open transaction: the oldest number given back first
+    // (one another bench is taking is passed over), else the scheme's next index. A sequence
+    // gives every bench its own index without a lock to wait for. The scheme's lock is shared
+    // by hand-outs: only the search for numbers drawn without a row takes it alone.
+    Expected<std::vector<PgResult>> Draw(const QString& scheme) {
+        return pg_->Pipeline(
             {{QStringLiteral("BEGIN"), {}, {}},
              {QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)")
                   .arg(lineschema::LockOf(scheme)),
@@ -304,44 +320,48 @@ public:
               {scheme},
               QByteArrayLiteral("draw_") + QByteArray::number(lineschema::LockOf(scheme), 16)}},
             Deadline());
-        if (!drawn) {
-            Rollback();
-            known_.remove(scheme); // a new database: the counter is made again
-            return drawn.Error();
-        }
-        const PgResult& draw = drawn->back();
+    }
+
+    // A number given back, as the draw found it: the counter does not move.
+    static SerialTaken GivenBack(const TcfItem& node, const PgResult& draw) {
         SerialTaken taken;
-        if (!draw.IsNull(0, 0)) {
-            // A number given back: the counter does not move.
-            taken.serial = draw.Text(0, 0);
-            taken.value = taken.serial.mid(node.serialAlpha.size());
-            if (!draw.IsNull(0, 1)) {
-                taken.index = draw.Int(0, 1);
-            }
-        } else {
-            const qint64 index = draw.Int(0, 2);
-            const QString base = draw.Text(0, 3);
-            taken.value = NumberAt(base, node.serialMax, index, node.serialIncrement, hex);
-            taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
-                                              taken.value, node.serialIncrement, hex);
-            if (taken.code != SERIAL_OK) {
-                Rollback(); // past the end: nothing is handed out
-                return taken;
-            }
-            taken.index = index;
-            taken.serial = node.serialAlpha + taken.value;
-            taken.valueAfter =
-                NumberAt(base, node.serialMax, index + 1, node.serialIncrement, hex);
+        taken.serial = draw.Text(0, 0);
+        taken.value = taken.serial.mid(node.serialAlpha.size());
+        if (!draw.IsNull(0, 1)) {
+            taken.index = draw.Int(0, 1);
         }
-        // Recorded as reserved, committed and so on the disk, before the number goes anywhere.
+        return taken;
+    }
+
+    // The number at the drawn index from the counter's base; a serial result code (nothing
+    // taken) past the scheme's end.
+    static SerialTaken NextNumber(const TcfItem& node, const PgResult& draw) {
+        const bool hex = node.serialType == kSerialSchemeHex;
+        const qint64 index = draw.Int(0, 2);
+        const QString base = draw.Text(0, 3);
+        SerialTaken taken;
+        taken.value = NumberAt(base, node.serialMax, index, node.serialIncrement, hex);
+        taken.code = ValidateSerialParams(node.serialAlpha, node.serialStart, node.serialMax,
+                                          taken.value, node.serialIncrement, hex);
+        if (taken.code != SERIAL_OK) {
+            return taken;
+        }
+        taken.index = index;
+        taken.serial = node.serialAlpha + taken.value;
+        taken.valueAfter = NumberAt(base, node.serialMax, index + 1, node.serialIncrement, hex);
+        return taken;
+    }
+
+    // Records `taken` reserved for the attempt and commits the draw: on the disk before the
+    // number goes anywhere.
+    Expected<SerialTaken> RecordReserved(const LineHandOut& request, const SerialTaken& taken) {
         RecordRow reserved = request.reservation;
         reserved.serial = taken.serial;
         reserved.serialIndex = taken.index;
         Expected<std::vector<PgResult>> recorded = pg_->Pipeline(
             {{QStringLiteral("INSERT INTO attempts (%1) VALUES (%2)")
                   .arg(QString::fromLatin1(kInsertColumns), QString::fromLatin1(kInsertValues)),
-              RowParams(reserved),
-              QByteArrayLiteral("reserve")},
+              RowParams(reserved), QByteArrayLiteral("reserve")},
              {QStringLiteral("COMMIT"), {}, {}}},
             Deadline());
         if (!recorded) {
@@ -386,20 +406,23 @@ public:
         // Each row goes in whole, or brings the line's copy up to date; a number given back
         // goes into its scheme's pool in the same transaction, only when its row changes to
         // given back, so sending a row twice never gives a number back twice.
-        const QString upsert = QStringLiteral(
-            "WITH prev AS (SELECT id, serial_state FROM attempts WHERE attempt_id = $1 FOR "
-            "UPDATE), ins AS (INSERT INTO attempts (%1) SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM "
-            "prev) RETURNING id), upd AS (UPDATE attempts SET settled_utc = $3, outcome = $15, "
-            "serial_state = $14, status_code = $16::integer, status_text = $17, reason = $18, "
-            "serial = CASE WHEN $12 = '' THEN serial ELSE $12 END, serial_index = "
-            "COALESCE($19::bigint, serial_index) WHERE id = (SELECT id FROM prev) RETURNING id) "
-            "INSERT INTO serial_pool (scheme, serial, serial_index, given_back_utc, "
-            "given_back_by, value) SELECT $13, $12, $19::bigint, $3, $4, $12 WHERE $14 = "
-            "'given back' AND $13 <> '' AND $12 <> '' AND EXISTS (SELECT 1 FROM serial_counters "
-            "WHERE scheme = $13) AND COALESCE((SELECT serial_state FROM prev), 'reserved') IN "
-            "('reserved', 'interrupted') ON CONFLICT DO NOTHING")
-                                   .arg(QString::fromLatin1(kInsertColumns),
-                                        QString::fromLatin1(kInsertValues));
+        const QString upsert =
+            QStringLiteral(
+                "WITH prev AS (SELECT id, serial_state FROM attempts WHERE attempt_id = $1 FOR "
+                "UPDATE), ins AS (INSERT INTO attempts (%1) SELECT %2 WHERE NOT EXISTS (SELECT 1 "
+                "FROM "
+                "prev) RETURNING id), upd AS (UPDATE attempts SET settled_utc = $3, outcome = $15, "
+                "serial_state = $14, status_code = $16::integer, status_text = $17, reason = $18, "
+                "serial = CASE WHEN $12 = '' THEN serial ELSE $12 END, serial_index = "
+                "COALESCE($19::bigint, serial_index) WHERE id = (SELECT id FROM prev) RETURNING "
+                "id) "
+                "INSERT INTO serial_pool (scheme, serial, serial_index, given_back_utc, "
+                "given_back_by, value) SELECT $13, $12, $19::bigint, $3, $4, $12 WHERE $14 = "
+                "'given back' AND $13 <> '' AND $12 <> '' AND EXISTS (SELECT 1 FROM "
+                "serial_counters "
+                "WHERE scheme = $13) AND COALESCE((SELECT serial_state FROM prev), 'reserved') IN "
+                "('reserved', 'interrupted') ON CONFLICT DO NOTHING")
+                .arg(QString::fromLatin1(kInsertColumns), QString::fromLatin1(kInsertValues));
         std::vector<PgStatement> statements{{QStringLiteral("BEGIN"), {}, {}}};
         for (const RowToForward& forwarded : rows) {
             statements.push_back({upsert, RowParams(forwarded.row), QByteArrayLiteral("forward")});
@@ -427,20 +450,24 @@ public:
         if (Expected<void> ready = Ready(); !ready) {
             return refuse(ready.Error());
         }
-        Expected<PgResult> schemes = pg_->Exec(
-            {QStringLiteral("SELECT scheme, prefix, hex, start_value, max_value FROM "
-                            "serial_counters"),
-             {},
-             {}},
-            Deadline());
+        Expected<PgResult> schemes =
+            pg_->Exec({QStringLiteral("SELECT scheme, prefix, hex, start_value, max_value FROM "
+                                      "serial_counters"),
+                       {},
+                       {}},
+                      Deadline());
         if (!schemes) {
             return refuse(Failed(schemes.Error()));
         }
         for (const SchemeRange& scheme : mine) {
             for (int r = 0; r < schemes->Rows(); ++r) {
                 const QString key = schemes->Text(r, 0);
-                const SchemeRange theirs{key, schemes->Text(r, 1), schemes->Int(r, 2) != 0,
-                                         schemes->Text(r, 3), schemes->Text(r, 4), key};
+                const SchemeRange theirs{key,
+                                         schemes->Text(r, 1),
+                                         schemes->Int(r, 2) != 0,
+                                         schemes->Text(r, 3),
+                                         schemes->Text(r, 4),
+                                         key};
                 if (theirs.key != scheme.key && SchemeRangesOverlap(scheme, theirs)) {
                     return Problem::Failed(QString::fromLatin1(kLineSchemesOverlap)
                                                .arg(scheme.position, theirs.key, line));
@@ -567,7 +594,7 @@ public:
     }
 
     Expected<std::vector<TcfItem>> MirrorCounters(std::vector<TcfItem> nodes,
-                                                   const QString& topologyFile) {
+                                                  const QString& topologyFile) {
         if (Expected<void> ready = Ready(); !ready) {
             return ready.Error();
         }
@@ -760,9 +787,8 @@ void LineLink::HandOut(LineHandOut request, std::function<void(SerialTaken)> don
 
 void LineLink::Drop(const QString& attemptId) {
     auto& waiting = impl_->waiting_;
-    const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const auto& w) {
-        return w.request.attemptId == attemptId;
-    });
+    const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                 [&](const auto& w) { return w.request.attemptId == attemptId; });
     if (it == waiting.end() || it->tried) {
         return; // it went out (or may have): its answer settles it
     }
@@ -793,8 +819,7 @@ void LineLink::CountRange(RecordRange range, std::function<void(Expected<Outcome
     done(impl_->CountRange(range));
 }
 
-void LineLink::Rows(RecordRange range,
-                    std::function<void(Expected<std::vector<RecordRow>>)> done) {
+void LineLink::Rows(RecordRange range, std::function<void(Expected<std::vector<RecordRow>>)> done) {
     done(impl_->Answer(impl_->Rows(range)));
 }
 

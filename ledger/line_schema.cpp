@@ -111,8 +111,7 @@ QString SequenceOf(const QString& scheme) {
 }
 
 qint64 LockOf(const QString& scheme) {
-    const QByteArray digest =
-        QCryptographicHash::hash(scheme.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(scheme.toUtf8(), QCryptographicHash::Sha256);
     qint64 key = 0;
     for (int i = 0; i < 8; ++i) {
         key = (key << 8) | static_cast<unsigned char>(digest[i]);

@@ -325,9 +325,10 @@ Expected<void> PgConnection::Open(const Budget& budget) {
         if (status == PGRES_POLLING_FAILED) {
             return ConnectFailed();
         }
-        if (std::optional<Problem> problem =
-                Wait(status == PGRES_POLLING_READING ? POLLIN : POLLOUT, connecting)) {
-            return *problem;
+        if (Expected<void> ready =
+                Wait(status == PGRES_POLLING_READING ? POLLIN : POLLOUT, connecting);
+            !ready) {
+            return ready;
         }
         status = PQconnectPoll(conn_);
     }
@@ -359,13 +360,15 @@ Expected<std::vector<PgResult>> PgConnection::Run(const std::vector<PgStatement>
     if (Expected<void> connected = EnsureConnected(budget); !connected) {
         return connected.Error();
     }
+    Expected<std::vector<Step>> steps = Send(statements, budget);
+    if (!steps) {
+        return steps.Error();
+    }
+    return Collect(*steps, budget);
+}
 
-    // What is sent: a statement prepared on first use in this session is preceded by its
-    // preparation; every step has one result.
-    struct Step {
-        const PgStatement* statement;
-        bool prepares;
-    };
+Expected<std::vector<PgConnection::Step>>
+PgConnection::Send(const std::vector<PgStatement>& statements, const Budget& budget) {
     std::vector<Step> steps;
     std::set<QByteArray> preparing;
     if (!PQenterPipelineMode(conn_)) {
@@ -403,10 +406,14 @@ Expected<std::vector<PgResult>> PgConnection::Run(const std::vector<PgStatement>
     if (!PQpipelineSync(conn_)) {
         return SendFailed();
     }
-    if (std::optional<Problem> problem = Flush(budget)) {
-        return *problem;
+    if (Expected<void> flushed = Flush(budget); !flushed) {
+        return flushed.Error();
     }
+    return steps;
+}
 
+Expected<std::vector<PgResult>> PgConnection::Collect(const std::vector<Step>& steps,
+                                                      const Budget& budget) {
     std::vector<PgResult> results;
     std::optional<Problem> failure;
     for (const Step& step : steps) {
@@ -466,8 +473,8 @@ Expected<void> PgConnection::Simple(const QByteArray& sql, const Budget& budget)
     if (!PQsendQuery(conn_, sql.constData())) {
         return SendFailed();
     }
-    if (std::optional<Problem> problem = Flush(budget)) {
-        return *problem;
+    if (Expected<void> flushed = Flush(budget); !flushed) {
+        return flushed;
     }
     std::optional<Problem> failure;
     for (;;) {
@@ -500,7 +507,7 @@ Expected<void> PgConnection::Simple(const QByteArray& sql, const Budget& budget)
     return {};
 }
 
-std::optional<Problem> PgConnection::Wait(short events, const Budget& budget) {
+Expected<void> PgConnection::Wait(short events, const Budget& budget) {
     const int socket = PQsocket(conn_);
     if (socket < 0) {
         return SendFailed();
@@ -528,7 +535,7 @@ std::optional<Problem> PgConnection::Wait(short events, const Budget& budget) {
             return pgproblem::Cancelled(Describe());
         }
         if (fds[0].revents != 0) {
-            return std::nullopt;
+            return {};
         }
         if (budget.deadline.hasExpired()) {
             Drop();
@@ -537,17 +544,17 @@ std::optional<Problem> PgConnection::Wait(short events, const Budget& budget) {
     }
 }
 
-std::optional<Problem> PgConnection::Flush(const Budget& budget) {
+Expected<void> PgConnection::Flush(const Budget& budget) {
     for (;;) {
         const int flushed = PQflush(conn_);
         if (flushed == 0) {
-            return std::nullopt;
+            return {};
         }
         if (flushed < 0) {
             return SendFailed();
         }
-        if (std::optional<Problem> problem = Wait(POLLIN | POLLOUT, budget)) {
-            return problem;
+        if (Expected<void> ready = Wait(POLLIN | POLLOUT, budget); !ready) {
+            return ready;
         }
         // The server may be answering while we send: read, so that neither waits on the other.
         if (!PQconsumeInput(conn_)) {
@@ -558,8 +565,8 @@ std::optional<Problem> PgConnection::Flush(const Budget& budget) {
 
 Expected<PgResult> PgConnection::NextResult(const Budget& budget) {
     while (PQisBusy(conn_)) {
-        if (std::optional<Problem> problem = Wait(POLLIN, budget)) {
-            return *problem;
+        if (Expected<void> ready = Wait(POLLIN, budget); !ready) {
+            return ready.Error();
         }
         // A broken connection makes PQisBusy() false and shows in the result.
         (void)PQconsumeInput(conn_);

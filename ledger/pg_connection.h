@@ -112,13 +112,25 @@ private:
     Budget Whole(QDeadlineTimer deadline) const;
     Expected<void> EnsureConnected(const Budget& budget);
     Expected<void> Open(const Budget& budget);
+    // What a pipeline sends: a statement prepared on first use in this session is preceded by
+    // its preparation; every step has one result.
+    struct Step {
+        const PgStatement* statement;
+        bool prepares;
+    };
+
+    // Runs `statements` as one pipeline on the open connection: their names checked, sent,
+    // their results collected.
     Expected<std::vector<PgResult>> Run(const std::vector<PgStatement>& statements,
                                         const Budget& budget);
+    Expected<std::vector<Step>> Send(const std::vector<PgStatement>& statements,
+                                     const Budget& budget);
+    Expected<std::vector<PgResult>> Collect(const std::vector<Step>& steps, const Budget& budget);
     Expected<void> Simple(const QByteArray& sql, const Budget& budget);
     // Waits until the socket is ready for `events`, the deadline passes or Interrupt() is
     // called; the problem when it was not the socket (the connection is dropped then).
-    std::optional<Problem> Wait(short events, const Budget& budget);
-    std::optional<Problem> Flush(const Budget& budget);
+    Expected<void> Wait(short events, const Budget& budget);
+    Expected<void> Flush(const Budget& budget);
     Expected<PgResult> NextResult(const Budget& budget);
     Problem ResultProblem(const PgResult& result);
     Problem SendFailed();

@@ -60,8 +60,8 @@ struct RecordRow {
     QString outcome;     // outcome::...
     std::optional<int> statusCode; // the final hub status
     QString statusText;
-    QString reason;                     // skipreason::... or another why
-    std::optional<qint64> serialIndex;  // a line number's index from its scheme's base
+    QString reason;                    // skipreason::... or another why
+    std::optional<qint64> serialIndex; // a line number's index from its scheme's base
     QString runId;
     QString execution; // "once" or "automated"
     QString process;   // the tool process that wrote it: host/boot/pid

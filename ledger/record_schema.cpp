@@ -95,8 +95,9 @@ Expected<void> Ensure(QSqlDatabase& db) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return failed;
     };
-    Expected<void> step = Exec(
-        query, QStringLiteral("CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)"));
+    Expected<void> step =
+        Exec(query,
+             QStringLiteral("CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)"));
     if (step) {
         step = Exec(query, QStringLiteral("SELECT MAX(version) FROM record_schema"));
     }

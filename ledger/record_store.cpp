@@ -206,8 +206,8 @@ Expected<std::unique_ptr<RecordStore>> RecordStore::Open(const QString& path,
         return Problem::Failed(QStringLiteral("cannot make the folder %1")
                                    .arg(QDir::toNativeSeparators(info.absolutePath())));
     }
-    std::unique_ptr<RecordStore> store(new RecordStore(
-        QDir::toNativeSeparators(info.absoluteFilePath()), UniqueConnectionName()));
+    std::unique_ptr<RecordStore> store(
+        new RecordStore(QDir::toNativeSeparators(info.absoluteFilePath()), UniqueConnectionName()));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store->connection_);
         db.setDatabaseName(info.absoluteFilePath());
@@ -379,8 +379,8 @@ Expected<int> RecordStore::Writer::MarkInterrupted(const QString& bench, const Q
     return marked;
 }
 
-Expected<void> RecordStore::Writer::MarkForwarded(
-    const std::vector<std::pair<QString, qint64>>& rows) {
+Expected<void>
+RecordStore::Writer::MarkForwarded(const std::vector<std::pair<QString, qint64>>& rows) {
     QSqlQuery query(db_);
     query.prepare(QStringLiteral(
         "UPDATE attempts SET forwarded_version = :version WHERE attempt_id = :attempt AND "
@@ -400,13 +400,16 @@ Expected<bool> RecordStore::SerialTaken(const QString& scheme, const QString& se
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     // Counter values order by length first, then character by character (0-9 before A-F, as
     // the bytes compare): a gap holds what lies from its first value up to its end.
-    query.prepare(QStringLiteral(
-        "SELECT 1 FROM attempts WHERE scheme = :scheme AND serial = :serial AND serial_state IN "
-        "%1 UNION ALL SELECT 1 FROM serial_gaps WHERE scheme = :scheme AND (length(first_value) "
-        "< length(:value) OR (length(first_value) = length(:value) AND first_value <= :value)) "
-        "AND (end_value = 'DONE' OR length(end_value) > length(:value) OR (length(end_value) = "
-        "length(:value) AND end_value > :value)) LIMIT 1")
-                      .arg(QString::fromLatin1(kHeldStates)));
+    query.prepare(
+        QStringLiteral(
+            "SELECT 1 FROM attempts WHERE scheme = :scheme AND serial = :serial AND serial_state "
+            "IN "
+            "%1 UNION ALL SELECT 1 FROM serial_gaps WHERE scheme = :scheme AND "
+            "(length(first_value) "
+            "< length(:value) OR (length(first_value) = length(:value) AND first_value <= :value)) "
+            "AND (end_value = 'DONE' OR length(end_value) > length(:value) OR (length(end_value) = "
+            "length(:value) AND end_value > :value)) LIMIT 1")
+            .arg(QString::fromLatin1(kHeldStates)));
     query.bindValue(QStringLiteral(":scheme"), scheme);
     query.bindValue(QStringLiteral(":serial"), serial);
     query.bindValue(QStringLiteral(":value"), value);
@@ -456,8 +459,8 @@ Expected<std::vector<SchemeProgress>> RecordStore::Schemes() {
     }
     std::vector<SchemeProgress> schemes;
     while (query.next()) {
-        schemes.push_back({query.value(0).toString(), query.value(1).toString(),
-                           query.value(2).toString()});
+        schemes.push_back(
+            {query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
     }
     return schemes;
 }

@@ -17,19 +17,19 @@ RecordWriter::RecordWriter(QString path, std::chrono::milliseconds deadline, Tel
 
 RecordWriter::~RecordWriter() = default;
 
-bool RecordWriter::EnsureOpen() {
+Expected<void> RecordWriter::EnsureOpen() {
     if (store_ != nullptr) {
-        return true;
+        return {};
     }
     Expected<std::unique_ptr<RecordStore>> opened = RecordStore::Open(path_, deadline_);
     if (!opened) {
         RecordState state = state_;
         state.paused = QStringLiteral("cannot open %1: %2").arg(path_, opened.Error().text);
         SetState(std::move(state));
-        return false;
+        return opened.Error();
     }
     store_ = std::move(*opened);
-    return true;
+    return {};
 }
 
 void RecordWriter::Write(QString label, Work work, std::function<void()> done) {
@@ -57,7 +57,7 @@ void RecordWriter::Pump() {
         const Expected<void> written = store_->Write(head.work);
         if (!written) {
             CLogger log("RecordWriter::Pump");
-            log.Log(2, "%s not written: %s", qUtf8Printable(head.label),
+            log.Log(CLogger::kLevelMessage, "%s not written: %s", qUtf8Printable(head.label),
                     qUtf8Printable(written.Error().text));
             RecordState state;
             state.paused = QStringLiteral("cannot write %1: %2").arg(path_, written.Error().text);

@@ -57,7 +57,8 @@ private:
     };
 
     void Pump();
-    bool EnsureOpen();
+    // Opens the record unless it is open; the problem when it cannot be (the state says so).
+    Expected<void> EnsureOpen();
     void SetState(RecordState state);
 
     QString path_;

@@ -24,7 +24,9 @@ struct SchemeAccount {
     int unaccounted = 0;
     QStringList firstUnaccounted; // the first few, for the operator
 
-    int Total() const { return programmed + quarantined + givenBack + reserved + skipped + unaccounted; }
+    int Total() const {
+        return programmed + quarantined + givenBack + reserved + skipped + unaccounted;
+    }
 };
 
 // Accounts for the numbers of `scheme` from `firstValue` up to `nextValue` by the rows that

@@ -1,5 +1,6 @@
 #include "ledger/serial_ledger.h"
 
+#include "hub/board_key.h"
 #include "hub/hub_abi.h"
 #include "hub/hub_status_text.h"
 #include "ledger/ledger_thread.h"
@@ -29,10 +30,7 @@ struct BenchRecord {
 namespace {
 
 constexpr int kForwardBatch = 200;
-
-QString BoardOf(const QString& devicePath) {
-    return devicePath.toCaseFolded();
-}
+constexpr const char* kNoRecordOpen = "no production record is open";
 
 // Whether a failure may have come after writing began: then the board may hold the number.
 // Only a board that could not be opened certainly got nothing.
@@ -52,10 +50,9 @@ Expected<void> RecordHandOut(RecordStore::Writer& writer, const RecordRow& row,
     if (*known) {
         progress = **known;
         if (IsCounterFurther(taken.value, progress.nextValue)) {
-            const Expected<void> gap =
-                writer.AddGap({row.scheme, progress.nextValue, taken.value, std::nullopt,
-                               std::nullopt, QString::fromLatin1(skipreason::kNotRecorded),
-                               nowUtc, row.bench});
+            const Expected<void> gap = writer.AddGap(
+                {row.scheme, progress.nextValue, taken.value, std::nullopt, std::nullopt,
+                 QString::fromLatin1(skipreason::kNotRecorded), nowUtc, row.bench});
             if (!gap) {
                 return gap;
             }
@@ -152,8 +149,8 @@ void SerialLedger::Open(const LedgerSettings& settings) {
                 PostTo(this, [this, s] { SetRecordState(s); });
             });
         });
-    log.Log(2, "Production record %s, bench %s", qUtf8Printable(settings.recordFile),
-            qUtf8Printable(settings.bench));
+    log.Log(CLogger::kLevelMessage, "Production record %s, bench %s",
+            qUtf8Printable(settings.recordFile), qUtf8Printable(settings.bench));
     MarkLeftovers({}, QString());
     RefreshCounters();
     if (!settings.LineMode()) {
@@ -170,7 +167,7 @@ void SerialLedger::Open(const LedgerSettings& settings) {
     }
     lineConnection_ = std::shared_ptr<PgConnection>(std::move(*connection));
     lineName_ = lineConnection_->Describe();
-    log.Log(2, "Line mode, line database %s", qUtf8Printable(lineName_));
+    log.Log(CLogger::kLevelMessage, "Line mode, line database %s", qUtf8Printable(lineName_));
     line_ = std::make_unique<ThreadOwned<LineLink>>(
         QStringLiteral("ledger-line"),
         [this, pg = lineConnection_, bench = settings.bench, deadline = settings.deadline] {
@@ -221,7 +218,7 @@ void SerialLedger::CheckBeforeStart(const std::vector<SchemeRange>& schemes,
                                     std::function<void(Expected<void>)> done) {
     CLogger log("SerialLedger::CheckBeforeStart");
     if (record_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("no production record is open")));
+        done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         return;
     }
     // What a killed run left reserved, and numbers the file handed out without a row.
@@ -231,8 +228,8 @@ void SerialLedger::CheckBeforeStart(const std::vector<SchemeRange>& schemes,
         return;
     }
     if (line_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("Cannot use the line database: %1")
-                                 .arg(state_.lineProblem)));
+        done(Problem::Failed(
+            QStringLiteral("Cannot use the line database: %1").arg(state_.lineProblem)));
         return;
     }
     line_->Run([this, schemes, now = NowUtc(), done = std::move(done)](LineLink* link) {
@@ -305,7 +302,7 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
                               const QString& otherSerial, Ready ready) {
     CLogger log("SerialLedger::Reserve");
     Attempt attempt;
-    attempt.board = BoardOf(info.devicePath);
+    attempt.board = BoardKey(info.devicePath);
     attempt.ready = std::move(ready);
     const QString scheme = schemeNode != nullptr ? SerialSchemeKey(*schemeNode) : QString();
     attempt.row = Reservation(info, schemeNode != nullptr ? QString() : otherSerial, scheme);
@@ -314,90 +311,98 @@ QString SerialLedger::Reserve(const AttemptInfo& info, const TcfItem* schemeNode
         attempt.node = *schemeNode;
     }
     const QString id = attempt.id;
-    // A board that never reported before it is prepared again: its earlier attempt is over.
-    if (const auto earlier = byBoard_.find(attempt.board); earlier != byBoard_.end()) {
-        const QString earlierId = earlier->second;
-        if (const auto it = attempts_.find(earlierId); it != attempts_.end()) {
-            if (it->second.stage == Attempt::Stage::kWritten) {
-                Attempt ended = std::move(it->second);
-                attempts_.erase(it);
-                SkipWritten(std::move(ended), skipreason::kBoardLeft);
-            } else {
-                NotWritten(earlierId, QString::fromLatin1(skipreason::kBoardLeft),
-                           outcome::kSkipped);
-            }
-        }
-    }
+    EndEarlierAttempt(attempt.board);
     const RecordRow row = attempt.row;
     attempts_.emplace(id, std::move(attempt));
-    byBoard_[BoardOf(info.devicePath)] = id;
+    byBoard_[BoardKey(info.devicePath)] = id;
     if (record_ == nullptr) {
         QTimer::singleShot(0, this, [this, id] {
-            ReservationArrived(id, SerialTaken::NotStored(QStringLiteral("no production record is open")));
+            ReservationArrived(id, SerialTaken::NotStored(QString::fromLatin1(kNoRecordOpen)));
         });
-        return id;
-    }
-
-    if (schemeNode == nullptr) {
+    } else if (schemeNode == nullptr) {
         PutRow(row, [this, id] { RowCommitted(id); });
-        return id;
+    } else if (LineMode()) {
+        HandOutOnLine(id, *schemeNode, row);
+    } else {
+        TakeFromTopologyFile(id, *schemeNode, row);
     }
-    if (LineMode()) {
-        if (line_ == nullptr) {
-            const QString problem = state_.lineProblem;
-            QTimer::singleShot(0, this, [this, id, problem] {
-                ReservationArrived(id, SerialTaken::NotStored(problem));
-            });
-            return id;
-        }
-        LineHandOut request{id, *schemeNode, row};
-        line_->Run([this, request](LineLink* link) {
-            link->HandOut(request, [this, id = request.attemptId](SerialTaken taken) {
-                PostTo(this, [this, id, taken] { ReservationArrived(id, taken); });
-            });
+    return id;
+}
+
+void SerialLedger::EndEarlierAttempt(const QString& board) {
+    // A board that never reported before it is prepared again: its earlier attempt is over.
+    const auto earlier = byBoard_.find(board);
+    if (earlier == byBoard_.end()) {
+        return;
+    }
+    const QString earlierId = earlier->second;
+    const auto it = attempts_.find(earlierId);
+    if (it == attempts_.end()) {
+        return;
+    }
+    if (it->second.stage == Attempt::Stage::kWritten) {
+        Attempt ended = std::move(it->second);
+        attempts_.erase(it);
+        SkipWritten(std::move(ended), skipreason::kBoardLeft);
+    } else {
+        NotWritten(earlierId, QString::fromLatin1(skipreason::kBoardLeft), outcome::kSkipped);
+    }
+}
+
+void SerialLedger::HandOutOnLine(const QString& id, const TcfItem& node, const RecordRow& row) {
+    if (line_ == nullptr) {
+        QTimer::singleShot(0, this, [this, id, problem = state_.lineProblem] {
+            ReservationArrived(id, SerialTaken::NotStored(problem));
         });
-        return id;
+        return;
     }
-    // A single bench: the number from the topology file, then its reserved row, in order on
-    // the record thread.
+    line_->Run([this, request = LineHandOut{id, node, row}](LineLink* link) {
+        link->HandOut(request, [this, id = request.attemptId](SerialTaken taken) {
+            PostTo(this, [this, id, taken] { ReservationArrived(id, taken); });
+        });
+    });
+}
+
+void SerialLedger::TakeFromTopologyFile(const QString& id, const TcfItem& node,
+                                        const RecordRow& row) {
+    // The number from the topology file, then its reserved row, in order on the record thread.
     ++recordWritesOut_;
-    record_->Run([this, id, row, node = *schemeNode, file = run_.topologyFile,
-                  now = NowUtc()](BenchRecord* bench) {
-        TcfItem counted = node;
-        RecordStore* store = bench->writer.Store();
-        const SerialTaken taken = topologycounters::Take(
-            file, counted,
-            [store, scheme = row.scheme](const QString& serial, const QString& value) {
-                if (store == nullptr) {
-                    return false;
-                }
-                const Expected<bool> held = store->SerialTaken(scheme, serial, value);
-                return held && *held;
-            });
-        bench->countersStored[node.topology] = counted.serialCurrent;
-        if (!taken.Taken()) {
-            PostTo(this, [this, id, taken] {
-                --recordWritesOut_;
-                ReservationArrived(id, taken);
-            });
-            return;
-        }
-        RecordRow reserved = row;
-        reserved.serial = taken.serial;
-        bench->writer.Write(
-            row.attempt.position,
-            [reserved, taken, now](RecordStore::Writer& writer) {
-                return RecordHandOut(writer, reserved, taken, now);
-            },
-            [this, id, taken] {
+    record_->Run(
+        [this, id, row, node, file = run_.topologyFile, now = NowUtc()](BenchRecord* bench) {
+            TcfItem counted = node;
+            RecordStore* store = bench->writer.Store();
+            const SerialTaken taken = topologycounters::Take(
+                file, counted,
+                [store, scheme = row.scheme](const QString& serial, const QString& value) {
+                    if (store == nullptr) {
+                        return false;
+                    }
+                    const Expected<bool> held = store->SerialTaken(scheme, serial, value);
+                    return held && *held;
+                });
+            bench->countersStored[node.topology] = counted.serialCurrent;
+            if (!taken.Taken()) {
                 PostTo(this, [this, id, taken] {
                     --recordWritesOut_;
                     ReservationArrived(id, taken);
-                    RowCommitted(id);
                 });
-            });
-    });
-    return id;
+                return;
+            }
+            RecordRow reserved = row;
+            reserved.serial = taken.serial;
+            bench->writer.Write(
+                row.attempt.position,
+                [reserved, taken, now](RecordStore::Writer& writer) {
+                    return RecordHandOut(writer, reserved, taken, now);
+                },
+                [this, id, taken] {
+                    PostTo(this, [this, id, taken] {
+                        --recordWritesOut_;
+                        ReservationArrived(id, taken);
+                        RowCommitted(id);
+                    });
+                });
+        });
 }
 
 void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& taken) {
@@ -426,7 +431,7 @@ void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& take
         }
         return;
     }
-    log.Log(2, "%s : serial %s handed out, counter now %s",
+    log.Log(CLogger::kLevelMessage, "%s : serial %s handed out, counter now %s",
             qUtf8Printable(attempt.row.attempt.position), qUtf8Printable(taken.serial),
             qUtf8Printable(taken.valueAfter));
     attempt.taken = taken;
@@ -504,7 +509,7 @@ void SerialLedger::FollowCounter(const QString& topology, const QString& scheme,
 }
 
 bool SerialLedger::HasOpenAttempt(const QString& devicePath, const QString& identity) const {
-    const auto board = byBoard_.find(BoardOf(devicePath));
+    const auto board = byBoard_.find(BoardKey(devicePath));
     if (board == byBoard_.end()) {
         return false;
     }
@@ -564,8 +569,8 @@ void SerialLedger::GiveBack(Attempt attempt, const QString& outcomeText, const Q
         // The line puts it into the scheme's pool when it receives this row.
         const std::optional<int> status = attempt.row.statusCode;
         const QString statusText = attempt.row.statusText;
-        Close(std::move(attempt), outcomeText, QString::fromLatin1(serialstate::kGivenBack),
-              status, statusText, reason);
+        Close(std::move(attempt), outcomeText, QString::fromLatin1(serialstate::kGivenBack), status,
+              statusText, reason);
         return;
     }
     RecordRow row = attempt.row;
@@ -633,7 +638,7 @@ void SerialLedger::CountSettled(const RecordRow& row) {
 }
 
 bool SerialLedger::Settle(const QString& devicePath, int status, const QString& statusText) {
-    const auto board = byBoard_.find(BoardOf(devicePath));
+    const auto board = byBoard_.find(BoardKey(devicePath));
     if (board == byBoard_.end()) {
         return false;
     }
@@ -649,8 +654,8 @@ bool SerialLedger::Settle(const QString& devicePath, int status, const QString& 
         const QString state = counterNumber || !attempt.row.serial.isEmpty()
                                   ? QString::fromLatin1(serialstate::kProgrammed)
                                   : QString();
-        Close(std::move(attempt), QString::fromLatin1(outcome::kPassed), state, status,
-              statusText, QString());
+        Close(std::move(attempt), QString::fromLatin1(outcome::kPassed), state, status, statusText,
+              QString());
         return true;
     }
     if (counterNumber && WritingMayHaveBegun(status)) {
@@ -668,7 +673,7 @@ bool SerialLedger::Settle(const QString& devicePath, int status, const QString& 
 }
 
 void SerialLedger::Leave(const QString& devicePath) {
-    const auto board = byBoard_.find(BoardOf(devicePath));
+    const auto board = byBoard_.find(BoardKey(devicePath));
     if (board == byBoard_.end()) {
         return;
     }
@@ -697,25 +702,7 @@ void SerialLedger::SkipWritten(Attempt attempt, const char* reason) {
 
 void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expected<void>)> done) {
     CLogger log("SerialLedger::EndRun");
-    std::vector<QString> open;
-    for (const auto& [id, attempt] : attempts_) {
-        open.push_back(id);
-    }
-    for (const QString& id : open) {
-        const auto it = attempts_.find(id);
-        if (it == attempts_.end()) {
-            continue;
-        }
-        if (it->second.stage != Attempt::Stage::kWritten) {
-            NotWritten(id, QString::fromLatin1(skipreason::kRunEnded), outcome::kSkipped);
-            continue;
-        }
-        Attempt attempt = std::move(it->second);
-        attempts_.erase(it);
-        SkipWritten(std::move(attempt), skipreason::kRunEnded);
-    }
-    byBoard_.clear();
-
+    SkipOpenAttempts();
     std::vector<TcfItem> nodes;
     for (int i = 0; i < store_.Count(); ++i) {
         const TcfItem& node = store_.Item(i);
@@ -746,13 +733,39 @@ void SerialLedger::EndRun(const QString& topologyFile, std::function<void(Expect
         return;
     }
     if (record_ == nullptr) {
-        QTimer::singleShot(0, this, [done] {
-            done(Problem::Failed(QStringLiteral("no production record is open")));
-        });
+        QTimer::singleShot(0, this,
+                           [done] { done(Problem::Failed(QString::fromLatin1(kNoRecordOpen))); });
         return;
     }
+    WriteBackCounters(topologyFile, std::move(nodes), apply);
+}
+
+void SerialLedger::SkipOpenAttempts() {
+    std::vector<QString> open;
+    for (const auto& [id, attempt] : attempts_) {
+        open.push_back(id);
+    }
+    for (const QString& id : open) {
+        const auto it = attempts_.find(id);
+        if (it == attempts_.end()) {
+            continue;
+        }
+        if (it->second.stage != Attempt::Stage::kWritten) {
+            NotWritten(id, QString::fromLatin1(skipreason::kRunEnded), outcome::kSkipped);
+            continue;
+        }
+        Attempt attempt = std::move(it->second);
+        attempts_.erase(it);
+        SkipWritten(std::move(attempt), skipreason::kRunEnded);
+    }
+    byBoard_.clear();
+}
+
+void SerialLedger::WriteBackCounters(const QString& topologyFile, std::vector<TcfItem> nodes,
+                                     std::function<void(Expected<std::vector<TcfItem>>)> apply) {
     ++recordWritesOut_;
-    record_->Run([this, nodes, file = topologyFile, apply](BenchRecord* bench) mutable {
+    record_->Run([this, nodes = std::move(nodes), file = topologyFile,
+                  apply = std::move(apply)](BenchRecord* bench) mutable {
         // The counters as this process last stored them: a number given back just now must
         // not be passed over by an older copy of the node.
         for (TcfItem& node : nodes) {
@@ -791,66 +804,72 @@ void SerialLedger::RefreshCounters(std::function<void()> then) {
     const RecordRange bench = LocalDays(today, today, settings_.bench);
     record_->Run([this, runId = run_.runId, bench](BenchRecord* record) {
         RecordStore* store = record->writer.Store();
-        Expected<OutcomeCounts> run =
-            store != nullptr ? store->CountRun(runId)
-                             : Expected<OutcomeCounts>(Problem::Failed(QString()));
-        Expected<OutcomeCounts> day =
-            store != nullptr ? store->CountRange(bench)
-                             : Expected<OutcomeCounts>(Problem::Failed(QString()));
-        PostTo(this, [this, run, day] {
-            countersAsked_ = false;
-            if (!day) {
-                counters_.reset(); // no record to count in
-            } else {
-                ProductionCounters counters = counters_.value_or(ProductionCounters{});
-                counters.recordName = RecordName();
-                // This run as counted here (exact also while rows wait for the record), today
-                // as the record has it plus what of this run it does not have yet.
-                const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
-                counters.run = runCounts_;
-                counters.today = *day;
-                counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
-                counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
-                counters.today.serialsUsed +=
-                    std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
-                counters_ = counters;
-            }
-            if (listener_.countersChanged) {
-                listener_.countersChanged(counters_);
-            }
-            std::vector<std::function<void()>> waiting;
-            waiting.swap(countersWaiting_);
-            for (const auto& waiter : waiting) {
-                if (waiter) {
-                    waiter();
-                }
-            }
-            if (!countersNext_.empty() && !countersAsked_) {
-                std::vector<std::function<void()>> next;
-                next.swap(countersNext_);
-                RefreshCounters();
-                countersWaiting_.insert(countersWaiting_.end(), next.begin(), next.end());
-            }
-        });
+        Expected<OutcomeCounts> run = store != nullptr
+                                          ? store->CountRun(runId)
+                                          : Expected<OutcomeCounts>(Problem::Failed(QString()));
+        Expected<OutcomeCounts> day = store != nullptr
+                                          ? store->CountRange(bench)
+                                          : Expected<OutcomeCounts>(Problem::Failed(QString()));
+        PostTo(this, [this, run, day] { CountersRead(run, day); });
     });
     if (LineMode() && line_ != nullptr && !state_.lineSilentSince) {
-        line_->Run([this, line = LocalDays(today, today, QString())](LineLink* link) {
-            link->CountRange(line, [this](Expected<OutcomeCounts> counts) {
-                if (!counts) {
+        CountLineDay(today);
+    }
+}
+
+void SerialLedger::CountersRead(const Expected<OutcomeCounts>& run,
+                                const Expected<OutcomeCounts>& day) {
+    countersAsked_ = false;
+    if (!day) {
+        counters_.reset(); // no record to count in
+    } else {
+        ProductionCounters counters = counters_.value_or(ProductionCounters{});
+        counters.recordName = RecordName();
+        // This run as counted here (exact also while rows wait for the record), today as the
+        // record has it plus what of this run it does not have yet.
+        const OutcomeCounts recorded = run ? *run : OutcomeCounts{};
+        counters.run = runCounts_;
+        counters.today = *day;
+        counters.today.passed += std::max(0, runCounts_.passed - recorded.passed);
+        counters.today.failed += std::max(0, runCounts_.failed - recorded.failed);
+        counters.today.serialsUsed += std::max(0, runCounts_.serialsUsed - recorded.serialsUsed);
+        counters_ = counters;
+    }
+    if (listener_.countersChanged) {
+        listener_.countersChanged(counters_);
+    }
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(countersWaiting_);
+    for (const auto& waiter : waiting) {
+        if (waiter) {
+            waiter();
+        }
+    }
+    if (!countersNext_.empty() && !countersAsked_) {
+        std::vector<std::function<void()>> next;
+        next.swap(countersNext_);
+        RefreshCounters();
+        countersWaiting_.insert(countersWaiting_.end(), next.begin(), next.end());
+    }
+}
+
+void SerialLedger::CountLineDay(const QDate& today) {
+    line_->Run([this, line = LocalDays(today, today, QString())](LineLink* link) {
+        link->CountRange(line, [this](Expected<OutcomeCounts> counts) {
+            if (!counts) {
+                return;
+            }
+            PostTo(this, [this, counts] {
+                if (!counters_) {
                     return;
                 }
-                PostTo(this, [this, counts] {
-                    if (!counters_) {
-                        return;
-                    }
-                    counters_->lineToday = *counts;
-                    if (listener_.countersChanged) {
-                        listener_.countersChanged(counters_);
-                    }
-                });
+                counters_->lineToday = *counts;
+                if (listener_.countersChanged) {
+                    listener_.countersChanged(counters_);
+                }
             });
         });
-    }
+    });
 }
 
 void SerialLedger::ForwardRows() {
@@ -864,8 +883,7 @@ void SerialLedger::ForwardRows() {
         Expected<std::vector<RowToForward>> rows =
             store != nullptr ? store->RowsToForward(lineName, kForwardBatch)
                              : Expected<std::vector<RowToForward>>(Problem::Failed(QString()));
-        Expected<int> waiting =
-            store != nullptr ? store->RowsWaiting(lineName) : Expected<int>(0);
+        Expected<int> waiting = store != nullptr ? store->RowsWaiting(lineName) : Expected<int>(0);
         PostTo(this, [this, rows, waiting] {
             if (waiting) {
                 SetRowsWaiting(*waiting);
@@ -875,28 +893,29 @@ void SerialLedger::ForwardRows() {
                 return;
             }
             line_->Run([this, batch = *rows](LineLink* link) {
-                link->Forward(batch, [this](Expected<std::vector<std::pair<QString, qint64>>> sent) {
-                    PostTo(this, [this, sent] {
-                        if (!sent || record_ == nullptr) {
-                            forwarding_ = false; // tried again when the line answers
-                            return;
-                        }
-                        const auto forwarded = *sent;
-                        record_->Run([this, forwarded](BenchRecord* record) {
-                            record->writer.Write(
-                                QStringLiteral("line"),
-                                [forwarded](RecordStore::Writer& writer) {
-                                    return writer.MarkForwarded(forwarded);
-                                },
-                                [this] {
-                                    PostTo(this, [this] {
-                                        forwarding_ = false;
-                                        ForwardRows(); // the next batch, if any
-                                    });
-                                });
-                        });
-                    });
-                });
+                link->Forward(batch,
+                              [this](Expected<std::vector<std::pair<QString, qint64>>> sent) {
+                                  PostTo(this, [this, sent] {
+                                      if (!sent || record_ == nullptr) {
+                                          forwarding_ = false; // tried again when the line answers
+                                          return;
+                                      }
+                                      const auto forwarded = *sent;
+                                      record_->Run([this, forwarded](BenchRecord* record) {
+                                          record->writer.Write(
+                                              QStringLiteral("line"),
+                                              [forwarded](RecordStore::Writer& writer) {
+                                                  return writer.MarkForwarded(forwarded);
+                                              },
+                                              [this] {
+                                                  PostTo(this, [this] {
+                                                      forwarding_ = false;
+                                                      ForwardRows(); // the next batch, if any
+                                                  });
+                                              });
+                                      });
+                                  });
+                              });
             });
         });
     });
@@ -917,21 +936,20 @@ void SerialLedger::ReadRows(const RecordRange& range,
         return;
     }
     if (record_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("no production record is open")));
+        done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         return;
     }
     record_->Run([this, range, done](BenchRecord* bench) {
         RecordStore* store = bench->writer.Store();
         Expected<std::vector<RecordRow>> rows =
-            store != nullptr ? store->Rows(range)
-                             : Expected<std::vector<RecordRow>>(
-                                   Problem::Failed(bench->writer.Describe()));
+            store != nullptr
+                ? store->Rows(range)
+                : Expected<std::vector<RecordRow>>(Problem::Failed(bench->writer.Describe()));
         PostTo(this, [done, rows] { done(rows); });
     });
 }
 
-void SerialLedger::ReadAccounting(
-    std::function<void(Expected<std::vector<SchemeAccount>>)> done) {
+void SerialLedger::ReadAccounting(std::function<void(Expected<std::vector<SchemeAccount>>)> done) {
     if (LineMode()) {
         if (line_ == nullptr) {
             done(Problem::Failed(state_.lineProblem));
@@ -945,28 +963,30 @@ void SerialLedger::ReadAccounting(
         return;
     }
     if (record_ == nullptr) {
-        done(Problem::Failed(QStringLiteral("no production record is open")));
+        done(Problem::Failed(QString::fromLatin1(kNoRecordOpen)));
         return;
     }
     record_->Run([this, done](BenchRecord* bench) {
         RecordStore* store = bench->writer.Store();
         Expected<std::vector<SchemeAccount>> result(std::vector<SchemeAccount>{});
         if (store == nullptr) {
-            result = Problem::Failed(QStringLiteral("cannot open %1").arg(bench->writer.Describe()));
+            result =
+                Problem::Failed(QStringLiteral("cannot open %1").arg(bench->writer.Describe()));
         } else {
             Expected<std::vector<SchemeProgress>> schemes = store->Schemes();
             Expected<std::vector<SerialGap>> gaps = store->Gaps();
             if (!schemes || !gaps) {
                 result = !schemes ? schemes.Error() : gaps.Error();
             }
-            for (const SchemeProgress& scheme : schemes ? *schemes : std::vector<SchemeProgress>{}) {
+            for (const SchemeProgress& scheme :
+                 schemes ? *schemes : std::vector<SchemeProgress>{}) {
                 Expected<std::vector<RecordRow>> rows = store->SchemeRows(scheme.scheme);
                 if (!rows || !gaps) {
                     result = !rows ? rows.Error() : gaps.Error();
                     break;
                 }
-                result->push_back(
-                    AccountScheme(scheme.scheme, scheme.firstValue, scheme.nextValue, *rows, *gaps));
+                result->push_back(AccountScheme(scheme.scheme, scheme.firstValue, scheme.nextValue,
+                                                *rows, *gaps));
             }
         }
         PostTo(this, [done, result] { done(result); });

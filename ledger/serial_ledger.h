@@ -47,7 +47,6 @@ class LineLink;
 class PgConnection;
 struct BenchRecord;
 
-
 // What a preparation gets back: the attempt's id, and for a counter scheme the number taken
 // (its code says when none could be).
 struct Reservation {
@@ -107,8 +106,8 @@ public:
     // thread once the reservation is committed, or at once with the code of a number that
     // could not be taken (then nothing is recorded). Returns the attempt's id.
     using Ready = std::function<void(const Reservation&)>;
-    QString Reserve(const AttemptInfo& attempt, const TcfItem* schemeNode,
-                    const QString& otherSerial, Ready ready);
+    [[nodiscard]] QString Reserve(const AttemptInfo& attempt, const TcfItem* schemeNode,
+                                  const QString& otherSerial, Ready ready);
     // The block or image goes to the board now: a failure from here on quarantines.
     void Written(const QString& attemptId);
     // The attempt ended before anything reached the board (refused, swapped, gone, STOP):
@@ -124,7 +123,7 @@ public:
     // A final status for the board at `devicePath`: success keeps its number; a failure
     // quarantines it, or gives it back when nothing reached the board. False when the board
     // has no written attempt (not prepared by this run, or reported before).
-    bool Settle(const QString& devicePath, int status, const QString& statusText);
+    [[nodiscard]] bool Settle(const QString& devicePath, int status, const QString& statusText);
     // The board left before its final status: its number is skipped.
     void Leave(const QString& devicePath);
     // The run ended: open attempts are skipped, the counters written back into
@@ -150,15 +149,15 @@ public:
     void AfterPending(std::function<void()> then);
     // Waits (running the event loop) until every write given to the record so far is
     // committed or `timeout` passed; false when writes still wait.
-    bool WaitForRecord(std::chrono::milliseconds timeout);
+    [[nodiscard]] bool WaitForRecord(std::chrono::milliseconds timeout);
 
 private:
     struct Attempt {
         QString id;
-        QString board; // the device path, case folded
-        RecordRow row; // as recorded now
-        std::optional<TcfItem> node;       // the node of a counter scheme, as it was taken for
-        std::optional<SerialTaken> taken;  // the scheme's number
+        QString board;                    // BoardKey of the device path
+        RecordRow row;                    // as recorded now
+        std::optional<TcfItem> node;      // the node of a counter scheme, as it was taken for
+        std::optional<SerialTaken> taken; // the scheme's number
         enum class Stage { kWaiting, kReady, kWritten } stage = Stage::kWaiting;
         bool withdrawn = false; // ended while its reservation was on its way
         QString withdrawReason;
@@ -171,6 +170,13 @@ private:
     void MarkLeftovers(const std::vector<TcfItem>& schemeNodes, const QString& topologyFile);
     RecordRow Reservation(const AttemptInfo& attempt, const QString& serial,
                           const QString& scheme) const;
+    // A new attempt of `board` ends the one it had that never reported.
+    void EndEarlierAttempt(const QString& board);
+    // The number of a counter scheme for attempt `id`: taken from the line database, or from
+    // the topology file (its reserved row then written on the record thread);
+    // ReservationArrived follows.
+    void HandOutOnLine(const QString& id, const TcfItem& node, const RecordRow& row);
+    void TakeFromTopologyFile(const QString& id, const TcfItem& node, const RecordRow& row);
     void ReservationArrived(const QString& id, const SerialTaken& taken);
     void RowCommitted(const QString& id);
     // Writes the row in the record thread; `done` (event thread) once committed.
@@ -181,9 +187,20 @@ private:
     // A board that had its block and then left (or the run ended) before its final status:
     // its number is never used again.
     void SkipWritten(Attempt attempt, const char* reason);
+    // The run ended: every open attempt is skipped (given back when nothing was written).
+    void SkipOpenAttempts();
+    // A single bench's write-back, on the record thread: the counters of `nodes` into
+    // `topologyFile`; `apply` (event thread) gets the nodes as written.
+    void WriteBackCounters(const QString& topologyFile, std::vector<TcfItem> nodes,
+                           std::function<void(Expected<std::vector<TcfItem>>)> apply);
     // The attempt ended before its number reached the board: back to its scheme.
     void GiveBack(Attempt attempt, const QString& outcomeText, const QString& reason);
     void FollowCounter(const QString& topology, const QString& scheme, const QString& current);
+    // The record's counts of this run and of today are in: the counters follow, and whoever
+    // waited for them is called.
+    void CountersRead(const Expected<OutcomeCounts>& run, const Expected<OutcomeCounts>& day);
+    // The line's count of today, once it answers.
+    void CountLineDay(const QDate& today);
     void CountSettled(const RecordRow& row);
     void SetRecordState(const RecordState& state);
     void SetLineState(std::optional<QDateTime> since, const QString& problem);
@@ -203,8 +220,8 @@ private:
     LedgerState state_;
     RunInfo run_;
     OutcomeCounts runCounts_; // this run's settlements, counted here: exact while rows wait
-    std::map<QString, Attempt> attempts_;   // by id
-    std::map<QString, QString> byBoard_;    // board -> id of its latest attempt
+    std::map<QString, Attempt> attempts_; // by id
+    std::map<QString, QString> byBoard_;  // board -> id of its latest attempt
     std::optional<ProductionCounters> counters_;
     bool countersAsked_ = false;
     std::vector<std::function<void()>> countersWaiting_; // for the reading under way

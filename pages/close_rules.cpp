@@ -21,7 +21,7 @@ bool ConfirmUnsavedChanges(CSheet& sheet) {
         // Topology > Save: a refused or cancelled save keeps the window open.
         return sheet.OnTopologySave() == CSheet::SaveResult::Saved;
     case MessageAnswer::Discard:
-        log.Log(2, "Closing without saving the topology's changes");
+        log.Log(CLogger::kLevelMessage, "Closing without saving the topology's changes");
         return true;
     default:
         return false;

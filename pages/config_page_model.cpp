@@ -221,22 +221,10 @@ void ConfigPageModel::ShowNodeSettings() {
     }
 
     if (HasSerialScheme(node.serialType)) {
-        QString alpha;
-        QString start;
-        QString max;
-        QString current;
-        const int increment =
-            CTCFData::Instance().GetSerialParams(index, alpha, start, max, current);
-        controls_.SetText(kPrefixEdit, alpha);
-        controls_.SetText(kStartEdit, start);
-        controls_.SetText(kMaxEdit, max);
-        controls_.SetText(kIncrementEdit, QString::number(increment));
-        controls_.SetText(kCurrentBox, alpha + current);
+        ShowSerialScheme(index, node);
         if (!node.serialParamsSet) {
-            EnableSerialControls(true, false); // the scheme is to be entered
             return;
         }
-        EnableSerialControls(false, true); // locked: only Reset
     } else {
         EnableSerialControls(false, false);
         ClearSerialFields();
@@ -246,6 +234,24 @@ void ConfigPageModel::ShowNodeSettings() {
         return;
     }
     node.configComplete = true;
+}
+
+void ConfigPageModel::ShowSerialScheme(int index, const TcfItem& node) {
+    QString alpha;
+    QString start;
+    QString max;
+    QString current;
+    const int increment = CTCFData::Instance().GetSerialParams(index, alpha, start, max, current);
+    controls_.SetText(kPrefixEdit, alpha);
+    controls_.SetText(kStartEdit, start);
+    controls_.SetText(kMaxEdit, max);
+    controls_.SetText(kIncrementEdit, QString::number(increment));
+    controls_.SetText(kCurrentBox, alpha + current);
+    if (!node.serialParamsSet) {
+        EnableSerialControls(true, false); // the scheme is to be entered
+    } else {
+        EnableSerialControls(false, true); // locked: only Reset
+    }
 }
 
 void ConfigPageModel::OnCbnSelchangeComboParttype(int index) {
@@ -346,12 +352,13 @@ void ConfigPageModel::OnBnClickedButtonBrowse() {
     if (SelectedNode() != node) {
         // A board came or went while the dialog was open and the tree was built again: the
         // page no longer shows this node, so the choice is not written into it.
-        log.Log(2, "The selection changed while choosing a file; %s not used",
+        log.Log(CLogger::kLevelMessage, "The selection changed while choosing a file; %s not used",
                 qUtf8Printable(path));
         return;
     }
     if (path.size() > kTextLimit) {
-        log.Log(2, "Refused a file path of %d characters", static_cast<int>(path.size()));
+        log.Log(CLogger::kLevelMessage, "Refused a file path of %d characters",
+                static_cast<int>(path.size()));
         MessageRequest message;
         message.text = QString::fromLatin1(kPathTooLong);
         message.caption = QString::fromLatin1(windowregistry::kMainWindowCaption);

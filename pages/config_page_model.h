@@ -78,6 +78,8 @@ public:
     void ShowNodeSettings();
     void ClearNodeFields();
     void DisableNodeControls();
+    // The node's counter scheme in the serial fields: to be entered, or locked until Reset.
+    void ShowSerialScheme(int index, const TcfItem& node);
     void EnableSerialControls(bool enable, bool resetOnly);
     void ClearSerialFields();
     void FillMemoryTypeList(int partType);

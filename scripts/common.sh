@@ -8,6 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest
                 nlohmann-json3-dev fonts-dejavu-core libqt6sql6-sqlite libpq-dev
                 libudev-dev umockdev libumockdev-dev)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+FORMAT_PACKAGES=(clang-format)  # the format gate (scripts/check-format)
 BENCH_PACKAGES=(libbenchmark-dev libinih-dev)
 DISPLAY_PACKAGES=(xvfb xauth openbox xdotool)  # the real-window check (tests/ui_x11) and a window without a desktop
 LINE_PACKAGES=(postgresql)  # throwaway servers for line-mode tests and benchmarks (scripts/pg-throwaway)

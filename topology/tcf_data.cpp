@@ -232,7 +232,8 @@ bool CTCFData::LoadTopology(const QString& file, QStringList* repeatedSections) 
     ini::IniDocument document;
     QString reason;
     if (document.Read(file, &reason) == ini::IniDocument::ReadStatus::kFailed) {
-        log.Log(2, "Cannot read %s: %s", qUtf8Printable(file), qUtf8Printable(reason));
+        log.Log(CLogger::kLevelMessage, "Cannot read %s: %s", qUtf8Printable(file),
+                qUtf8Printable(reason));
     }
     const int count = ini::ReadProfileInt(document.Value(tcf::kHeaderSection, tcf::kCountKey), 0);
     if (count < 1) {
@@ -250,7 +251,8 @@ bool CTCFData::LoadTopology(const QString& file, QStringList* repeatedSections) 
         }
         const QString topology = ini::DecodeText(name);
         if (document.FirstOfName(section) != section) {
-            log.Log(2, "Section [%s] repeats an earlier section and is skipped",
+            log.Log(CLogger::kLevelMessage,
+                    "Section [%s] repeats an earlier section and is skipped",
                     qUtf8Printable(topology));
             if (repeatedSections != nullptr) {
                 repeatedSections->push_back(topology);
@@ -271,7 +273,7 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
     TopologyCounterFile stored(file);
     if (!stored.IsOpen()) {
         const TcfWriteError failure = TcfWriteError::WriteFailed(stored.Problem());
-        log.Log(2, "%s", qUtf8Printable(failure.Message(file)));
+        log.Log(CLogger::kLevelMessage, "%s", qUtf8Printable(failure.Message(file)));
         Fail(error, failure);
         return false;
     }
@@ -279,7 +281,7 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
         const std::optional<TcfItem> before = stored.StoredNode(*item);
         if (item->saveStatus && before && SameScheme(*before, *item) &&
             IsCounterFurther(before->serialCurrent, item->serialCurrent)) {
-            log.Log(2, "%s : keeping the stored counter %s instead of %s",
+            log.Log(CLogger::kLevelMessage, "%s : keeping the stored counter %s instead of %s",
                     qUtf8Printable(item->topology), qUtf8Printable(before->serialCurrent),
                     qUtf8Printable(item->serialCurrent));
             item->serialCurrent = before->serialCurrent;
@@ -316,7 +318,7 @@ bool CTCFData::SaveTopology(const QString& file, const QString& version, TcfWrit
         }
         failure = TcfWriteError::WriteFailed(reason);
     }
-    log.Log(2, "%s", qUtf8Printable(failure.Message(file)));
+    log.Log(CLogger::kLevelMessage, "%s", qUtf8Printable(failure.Message(file)));
     Fail(error, failure);
     return false;
 }

@@ -322,7 +322,8 @@ bool MainWindow::RestoreGeometry() {
 void MainWindow::SaveGeometry() {
     if (!settingsstore::WriteWindowGeometry(saveGeometry())) {
         CLogger log("MainWindow::SaveGeometry");
-        log.Log(2, "Cannot remember the window's size and place in the settings store");
+        log.Log(CLogger::kLevelMessage,
+                "Cannot remember the window's size and place in the settings store");
     }
 }
 

@@ -92,21 +92,20 @@ void CProgrammerPage::OnBnClickedExportRecord() {
     }
     // The rows are read away from this thread; the page goes on meanwhile.
     const DayRange range = *days;
-    sheet_.ExportRecord(range.first, range.last, path,
-                        [this, range, path](Expected<void> exported) {
-                            CLogger trace("CProgrammerPage::RecordExported");
-                            if (!exported) {
-                                trace.Log(2, "Export to %s failed: %s", qUtf8Printable(path),
-                                        qUtf8Printable(exported.Error().text));
-                                sheet_.Ask(FailedMessage(exported.Error().text));
-                                return;
-                            }
-                            // The file as written tells how many attempts it holds.
-                            QFile file(path);
-                            const QByteArray csv =
-                                file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-                            sheet_.AddStatus(DoneText(range, CsvRecordCount(csv), path));
-                        });
+    sheet_.ExportRecord(
+        range.first, range.last, path, [this, range, path](Expected<void> exported) {
+            CLogger trace("CProgrammerPage::RecordExported");
+            if (!exported) {
+                trace.Log(CLogger::kLevelMessage, "Export to %s failed: %s", qUtf8Printable(path),
+                          qUtf8Printable(exported.Error().text));
+                sheet_.Ask(FailedMessage(exported.Error().text));
+                return;
+            }
+            // The file as written tells how many attempts it holds.
+            QFile file(path);
+            const QByteArray csv = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            sheet_.AddStatus(DoneText(range, CsvRecordCount(csv), path));
+        });
 }
 
 void CProgrammerPage::OnInitDialog() {

@@ -326,8 +326,8 @@ void ProgrammerManager::PlayTimeline(Lock& lock) {
     SendDueEvents(lock);
     while (!shutdown_) {
         if (!timelineStart_ || nextTimelineEntry_ >= timeline_.size() ||
-            Clock::now() < *timelineStart_ +
-                               std::chrono::milliseconds(timeline_[nextTimelineEntry_].atMs)) {
+            Clock::now() <
+                *timelineStart_ + std::chrono::milliseconds(timeline_[nextTimelineEntry_].atMs)) {
             return;
         }
         const TimelineEntry& entry = timeline_[nextTimelineEntry_];

@@ -29,12 +29,12 @@ protected:
         bench.Add(first).Add(second).Add(device);
         ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
         tcf = QDir::current().absoluteFilePath(QStringLiteral("events.tcf"));
-        TopologyNode h1 = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"), kMemorySpiPartialCfg,
-                                            QString(), true, true);
+        TopologyNode h1 = TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("H1"),
+                                            kMemorySpiPartialCfg, QString(), true, true);
         h1.Scheme(false, QStringLiteral("KDX"), QStringLiteral("0001"), QStringLiteral("9999"),
                   QStringLiteral("0001"));
-        TopologyNode h2 = TopologyNode::Hub(QStringLiteral("1-1-2"), QStringLiteral("H2"), kMemorySpiPartialCfg,
-                                            QString(), true, true);
+        TopologyNode h2 = TopologyNode::Hub(QStringLiteral("1-1-2"), QStringLiteral("H2"),
+                                            kMemorySpiPartialCfg, QString(), true, true);
         h2.CopyUuid();
         TopologyNode other = TopologyNode::Device(QStringLiteral("1-1-3"));
         ASSERT_TRUE(WriteTopologyFile(

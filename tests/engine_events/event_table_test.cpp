@@ -2,8 +2,8 @@
 // library makes them. Under AddressSanitizer a block freed twice, or never, fails the test.
 #include "event_fixture.h"
 
-#include "topology/tcf_data.h"
 #include "tests/support/files.h"
+#include "topology/tcf_data.h"
 
 #include <QFile>
 

@@ -71,16 +71,15 @@ TEST(OtpDumpTest, EveryHubIsDumpedBetweenTheStartAndFinishLines) {
     EXPECT_EQ(f.window.StatusTexts(kConfigPage), QStringList({kStarting, kFinished}));
     EXPECT_TRUE(f.window.StatusTexts(kProgrammerPage).isEmpty());
     EXPECT_TRUE(f.window.messages.empty());
-    EXPECT_EQ(DumpFiles(), QStringList({DumpFileOf("1-1-1", SimBoard::Aster(0, 1)),
-                                        DumpFileOf("1-1-2", kFennel),
-                                        DumpFileOf("1-2-1", SimBoard::Aster(1, 1))}));
+    EXPECT_EQ(DumpFiles(),
+              QStringList({DumpFileOf("1-1-1", SimBoard::Aster(0, 1)), DumpFileOf("1-1-2", kFennel),
+                           DumpFileOf("1-2-1", SimBoard::Aster(1, 1))}));
     // The library got the hub's path, name and topology string.
     const QString dump =
         QString::fromUtf8(ReadBytes(DumpFolder().absoluteFilePath(DumpFileOf("1-1-2", kFennel))));
     EXPECT_TRUE(dump.contains(S("Device name:   Fennel\n"))) << dump.toStdString();
     EXPECT_TRUE(dump.contains(S("Port name:     1-1-2\n"))) << dump.toStdString();
-    EXPECT_TRUE(dump.contains(S("Device path:   ") + kFennel.Path() + u'\n'))
-        << dump.toStdString();
+    EXPECT_TRUE(dump.contains(S("Device path:   ") + kFennel.Path() + u'\n')) << dump.toStdString();
 }
 
 TEST(OtpDumpTest, LinesGoToTheConfigurationPageWhicheverPageIsInFront) {
@@ -107,11 +106,9 @@ TEST(OtpDumpTest, LinesGoToTheConfigurationPageWhicheverPageIsInFront) {
 }
 
 TEST(OtpDumpTest, WithoutHubsOnlyTheTwoLinesAreWritten) {
-    ASSERT_FALSE(UseBench(SimBenchJson()
-                              .Add(SimBoard::Device(0, 1))
-                              .Add(SimBoard::Device(0, 2))
-                              .ToJson())
-                     .isEmpty());
+    ASSERT_FALSE(
+        UseBench(SimBenchJson().Add(SimBoard::Device(0, 1)).Add(SimBoard::Device(0, 2)).ToJson())
+            .isEmpty());
     commandline::SetOtpDumpFlag(true);
     SheetFixture f;
     ASSERT_TRUE(f.Start());

@@ -103,8 +103,7 @@ TEST_F(RecordExportTest, ExportReadsBackFieldForField) {
 
     const QString csv = QDir::current().absoluteFilePath(u"export.csv"_s);
     const QDate today = QDate::currentDate();
-    const Expected<void> exported =
-        ExportRecord(Sheet(), today.addDays(-1), today.addDays(1), csv);
+    const Expected<void> exported = ExportRecord(Sheet(), today.addDays(-1), today.addDays(1), csv);
     ASSERT_TRUE(exported) << exported.Error().text.toStdString();
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

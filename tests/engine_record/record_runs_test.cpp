@@ -175,8 +175,8 @@ TEST_F(RecordRunTest, RecordThatCannotBeWrittenPausesTheLineUntilItCanBe) {
     ASSERT_TRUE(hold.exec(u"BEGIN EXCLUSIVE"_s));
     W().Clear();
     ASSERT_TRUE(Sheet().StartProgramming());
-    ASSERT_TRUE(PumpUntil([&] { return !W().StatusTexts().filter(u"cannot be written"_s).isEmpty(); },
-                          30000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !W().StatusTexts().filter(u"cannot be written"_s).isEmpty(); }, 30000));
     EXPECT_TRUE(ReadProgrammingRecord().empty());
     EXPECT_FALSE(Sheet().LastRun().started);
     ASSERT_EQ(W().messages.size(), 1U);

@@ -47,10 +47,12 @@ TEST_F(BoardSwapRaceTest, TheBoardFoundAtTheMomentOfWritingGetsANumberOfItsOwn) 
     ASSERT_TRUE(hold.exec(u"BEGIN EXCLUSIVE"_s));
     ASSERT_TRUE(PumpUntil([&] { return !Sheet().Ledger().MayPrepare(); }, 20000));
     // C is at the position now, though nothing has said so yet.
-    ASSERT_TRUE(PumpUntil([&] {
-        CDeviceData* record = S().Record(u"1-1-1"_s);
-        return record != nullptr && record->GetUUIDText() == c.Uuid();
-    }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            CDeviceData* record = S().Record(u"1-1-1"_s);
+            return record != nullptr && record->GetUUIDText() == c.Uuid();
+        },
+        20000));
     ASSERT_TRUE(hold.exec(u"ROLLBACK"_s));
     hold.finish();
     db.close();
@@ -74,7 +76,8 @@ TEST_F(BoardSwapRaceTest, TheBoardFoundAtTheMomentOfWritingGetsANumberOfItsOwn) 
             continue;
         }
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const RecordRow& r) {
-            return r.serial == line.serial && r.serialState == QLatin1String(serialstate::kProgrammed);
+            return r.serial == line.serial &&
+                   r.serialState == QLatin1String(serialstate::kProgrammed);
         });
         ASSERT_NE(row, rows.end()) << line.serial.toStdString();
         EXPECT_EQ(row->attempt.uuid, line.uuid) << line.serial.toStdString();

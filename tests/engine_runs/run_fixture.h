@@ -26,7 +26,8 @@ protected:
     static TopologyNode SchemeHub(const QString& topology, const QString& label, const QString& cfg,
                                   const QString& current = QStringLiteral("0001"),
                                   const QString& prefix = QStringLiteral("KDX")) {
-        TopologyNode node = TopologyNode::Hub(topology, label, kMemorySpiPartialCfg, cfg, true, true);
+        TopologyNode node =
+            TopologyNode::Hub(topology, label, kMemorySpiPartialCfg, cfg, true, true);
         node.Scheme(false, prefix, QStringLiteral("0001"), QStringLiteral("9999"), current);
         return node;
     }

@@ -37,12 +37,12 @@ const QStringList kPositions = {QStringLiteral("1-1"), QStringLiteral("1-1-1"),
 // A topology naming every position of SmallBench: the Aster programs SPI, the Fennel does
 // nothing.
 QByteArray SmallTopology(const char* version) {
-    return TopologyText({TopologyNode::Controller(QStringLiteral("1-1")),
-                         TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("Left"),
-                                           kMemorySpi),
-                         TopologyNode::Device(QStringLiteral("1-1-1-1")),
-                         TopologyNode::Hub(QStringLiteral("1-1-2"))},
-                        version);
+    return TopologyText(
+        {TopologyNode::Controller(QStringLiteral("1-1")),
+         TopologyNode::Hub(QStringLiteral("1-1-1"), QStringLiteral("Left"), kMemorySpi),
+         TopologyNode::Device(QStringLiteral("1-1-1-1")),
+         TopologyNode::Hub(QStringLiteral("1-1-2"))},
+        version);
 }
 
 // The settings store as the tool keeps it: organisation "Kelvane", application "Tessaro KDX".
@@ -136,15 +136,16 @@ INSTANTIATE_TEST_SUITE_P(
             "Version200", "saved.tcf", SmallTopology("2.00"), {kNoCompatible, kEnumerating}, false},
         RememberedCase{
             "Version21", "saved.tcf", SmallTopology("2.1"), {kNoCompatible, kEnumerating}, false},
-        RememberedCase{"NoVersion",
-                       "saved.tcf",
-                       TopologyText({TopologyNode::Hub(QStringLiteral("1-1-1"), QString(),
-                                                       kMemorySpi)},
-                                    nullptr),
-                       {kNoCompatible, kEnumerating},
-                       false},
+        RememberedCase{
+            "NoVersion",
+            "saved.tcf",
+            TopologyText({TopologyNode::Hub(QStringLiteral("1-1-1"), QString(), kMemorySpi)},
+                         nullptr),
+            {kNoCompatible, kEnumerating},
+            false},
         RememberedCase{"FileGone", "gone.tcf", QByteArray(), {kNoCompatible, kEnumerating}, false},
-        RememberedCase{"NoNodes", "saved.tcf", TopologyHeader(0), {kErrorLoading, kEnumerating}, false}),
+        RememberedCase{
+            "NoNodes", "saved.tcf", TopologyHeader(0), {kErrorLoading, kEnumerating}, false}),
     [](const ::testing::TestParamInfo<RememberedCase>& param) {
         return std::string(param.param.name);
     });

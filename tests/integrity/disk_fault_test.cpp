@@ -43,8 +43,8 @@ TEST(DiskFaultTest, NoNumberIsHandedOutWhenItsCounterCannotBeStored) {
         const QByteArray before = ReadBytes(tcf);
 
         const CliResult result =
-            RunCli({u"program"_s, tcf},
-                   FailingDisk(Disk(), QString::fromLatin1(c.errnoName), QString::fromLatin1(c.ops)));
+            RunCli({u"program"_s, tcf}, FailingDisk(Disk(), QString::fromLatin1(c.errnoName),
+                                                    QString::fromLatin1(c.ops)));
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, kExitFailed) << result.err.toStdString();
         EXPECT_TRUE(result.out.contains(u"1-1-1 : Serial number not handed out: Cannot write "_s +

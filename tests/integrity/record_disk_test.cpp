@@ -29,8 +29,8 @@ TEST(RecordDiskTest, FullRecordDiskPausesTheLineAndLosesNoRow) {
     SimBenchJson bench(1, 20);
     bench.AddSwapped(first, {.count = 40, .everyMs = 250});
     ASSERT_FALSE(UseBench(bench.ToJson()).isEmpty());
-    const QString tcf = OneHubTopology(QDir::current().absoluteFilePath(u"topology"_s),
-                                       u"line.tcf"_s);
+    const QString tcf =
+        OneHubTopology(QDir::current().absoluteFilePath(u"topology"_s), u"line.tcf"_s);
     ASSERT_FALSE(tcf.isEmpty());
     const QString full = QDir::current().absoluteFilePath(u"record-disk-is-full"_s);
 
@@ -57,7 +57,8 @@ TEST(RecordDiskTest, FullRecordDiskPausesTheLineAndLosesNoRow) {
     out += QString::fromUtf8(runner.readAllStandardOutput());
     const QString err = QString::fromUtf8(runner.readAllStandardError());
 
-    EXPECT_TRUE(out.contains(u"record.sqlite: database or disk is full. No new board"_s)) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"record.sqlite: database or disk is full. No new board"_s))
+        << out.toStdString();
     EXPECT_EQ(runner.exitCode(), kExitFailed) << err.toStdString();
     EXPECT_TRUE(err.contains(u"could not be written for a while during the run"_s))
         << err.toStdString();

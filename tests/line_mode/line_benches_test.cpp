@@ -131,14 +131,14 @@ void ExpectLineWhole(const std::vector<const LineBench*>& benches, const QString
             continue;
         }
         // The failed board may hold it; no board took it since.
-        EXPECT_FALSE(accepted.contains(row.serial)) << row.serial.toStdString()
-                                                    << " is quarantined";
+        EXPECT_FALSE(accepted.contains(row.serial))
+            << row.serial.toStdString() << " is quarantined";
     }
     const std::vector<SchemeAccount> accounts = LineAccounting(uri);
     EXPECT_FALSE(accounts.empty());
     for (const SchemeAccount& account : accounts) {
-        EXPECT_EQ(account.unaccounted, 0)
-            << account.scheme.toStdString() << ": " << account.firstUnaccounted.join(u' ').toStdString();
+        EXPECT_EQ(account.unaccounted, 0) << account.scheme.toStdString() << ": "
+                                          << account.firstUnaccounted.join(u' ').toStdString();
     }
 }
 

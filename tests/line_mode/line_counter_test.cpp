@@ -43,8 +43,9 @@ public:
         Expected<std::unique_ptr<PgConnection>> connection = PgConnection::Make(uri);
         EXPECT_TRUE(connection) << connection.Error().text.toStdString();
         if (connection) {
-            link_ = std::make_unique<LineLink>(std::shared_ptr<PgConnection>(std::move(*connection)),
-                                               name, std::chrono::seconds(5), nullptr);
+            link_ =
+                std::make_unique<LineLink>(std::shared_ptr<PgConnection>(std::move(*connection)),
+                                           name, std::chrono::seconds(5), nullptr);
         }
     }
 
@@ -142,8 +143,7 @@ TEST(LineCounterTest, AHandOutWhoseAnswerWasLostIsFoundByItsAttempt) {
     EXPECT_EQ(bench.Take(node).serial, u"KZ0003"_s) << "the index drawn meanwhile is skipped";
     LineConnection line(db.Uri());
     ASSERT_TRUE(line.Open()) << line.Error().toStdString();
-    EXPECT_EQ(line.Value(u"SELECT count(*) FROM attempts WHERE attempt_id = 'attempt-1'"_s)
-                  .toInt(),
+    EXPECT_EQ(line.Value(u"SELECT count(*) FROM attempts WHERE attempt_id = 'attempt-1'"_s).toInt(),
               1);
 }
 

@@ -197,7 +197,8 @@ std::unique_ptr<HubBinding> BindFake(const char* fake) {
                             QDir(folder).absoluteFilePath(libraryloader::PlatformFileName(
                                 QString::fromLatin1(hubabi::kLibraryName)))));
     qputenv("TESSARO_LIB_DIR", folder.toLocal8Bit());
-    return HubBinding::Load();
+    Expected<std::unique_ptr<HubBinding>> bound = HubBinding::Load();
+    return bound ? std::move(*bound) : nullptr;
 }
 
 TEST(HubBindingTest, EveryExportOfACompleteLibraryIsTheLibrarys) {
@@ -268,9 +269,9 @@ TEST(HubBindingTest, NoLibraryNoBinding) {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("empty")));
     qputenv("TESSARO_LIB_DIR",
             QDir::current().absoluteFilePath(QStringLiteral("empty")).toLocal8Bit());
-    QString error;
-    EXPECT_EQ(HubBinding::Load(&error), nullptr);
-    EXPECT_FALSE(error.isEmpty());
+    const Expected<std::unique_ptr<HubBinding>> bound = HubBinding::Load();
+    ASSERT_FALSE(bound.HasValue());
+    EXPECT_FALSE(bound.Error().text.isEmpty());
 }
 
 } // namespace

@@ -43,8 +43,7 @@ ScratchDatabase::~ScratchDatabase() {
         return;
     }
     LineConnection admin(serverUri_);
-    if (!admin.Open() ||
-        !admin.Exec(u"DROP DATABASE " + name_ + QStringLiteral(" WITH (FORCE)"))) {
+    if (!admin.Open() || !admin.Exec(u"DROP DATABASE " + name_ + QStringLiteral(" WITH (FORCE)"))) {
         ADD_FAILURE() << admin.Error().toStdString();
     }
 }
@@ -56,8 +55,8 @@ template <typename T, typename Read> T ReadLine(const QString& uri, Read read) {
     EnsureCoreApplication();
     SerialLedger ledger(CTCFData::Instance());
     LedgerSettings settings;
-    settings.recordFile =
-        QDir::current().absoluteFilePath(u"line-reader-" + QUuid::createUuid().toString(QUuid::Id128) + u".sqlite");
+    settings.recordFile = QDir::current().absoluteFilePath(
+        u"line-reader-" + QUuid::createUuid().toString(QUuid::Id128) + u".sqlite");
     settings.bench = QStringLiteral("test");
     settings.lineConnection = uri;
     ledger.Open(settings);
@@ -79,9 +78,8 @@ template <typename T, typename Read> T ReadLine(const QString& uri, Read read) {
 std::vector<RecordRow> LineRows(const QString& uri) {
     const QDate today = QDate::currentDate();
     const RecordRange range = LocalDays(today.addDays(-1), today.addDays(1), QString());
-    return ReadLine<std::vector<RecordRow>>(uri, [&range](SerialLedger& ledger, auto done) {
-        ledger.ReadRows(range, done);
-    });
+    return ReadLine<std::vector<RecordRow>>(
+        uri, [&range](SerialLedger& ledger, auto done) { ledger.ReadRows(range, done); });
 }
 
 std::vector<SchemeAccount> LineAccounting(const QString& uri) {

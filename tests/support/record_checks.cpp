@@ -1,7 +1,7 @@
 #include "tests/support/record_checks.h"
 
-#include "hub/hub_abi.h"
 #include "app/ledger_config.h"
+#include "hub/hub_abi.h"
 #include "ledger/record_store.h"
 
 #include <gtest/gtest.h>

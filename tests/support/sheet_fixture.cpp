@@ -7,11 +7,9 @@
 namespace testsupport {
 
 CDeviceData* RecordAt(const CSheet& sheet, const QString& topology) {
-    for (const auto& controller : sheet.DeviceTable()) {
-        for (CDeviceData* record : controller) {
-            if (record != nullptr && record->GetInternalPortName() == topology) {
-                return record;
-            }
+    for (const auto& [controller, position, record] : DeviceRecords(sheet.DeviceTable())) {
+        if (record.GetInternalPortName() == topology) {
+            return &record;
         }
     }
     return nullptr;

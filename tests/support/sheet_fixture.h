@@ -73,7 +73,9 @@ public:
     bool StartAndWait(int timeoutMs = kRunTimeoutMs) {
         return testsupport::StartAndWait(*sheet, timeoutMs);
     }
-    bool RunToEnd(int timeoutMs = kRunTimeoutMs) { return testsupport::RunToEnd(*sheet, timeoutMs); }
+    bool RunToEnd(int timeoutMs = kRunTimeoutMs) {
+        return testsupport::RunToEnd(*sheet, timeoutMs);
+    }
     bool WaitForEnd(int timeoutMs = kRunTimeoutMs) {
         return testsupport::WaitForEnd(*sheet, timeoutMs);
     }

@@ -171,7 +171,8 @@ TEST(TcfDataTest, OperationsOpenTheirTraceScopes) {
     const qsizetype before = ReadBytes(QString::fromStdString(writer.FilePath())).size();
     CTCFData::GetTopologyVersion(file);
     static_cast<void>(store.SaveSerialCurrent(file));
-    EXPECT_FALSE(ReadBytes(QString::fromStdString(writer.FilePath())).mid(before).contains("CTCFData"));
+    EXPECT_FALSE(
+        ReadBytes(QString::fromStdString(writer.FilePath())).mid(before).contains("CTCFData"));
 }
 
 } // namespace

@@ -64,26 +64,26 @@ std::vector<std::string> SectionKeys(const std::string& bytes, const std::string
 }
 
 const QByteArray kExampleFile = "[Header]\r\n"
-                                 "Count=2\r\n"
-                                 "Version=2.0\r\n"
-                                 "[1-1]\r\n"
-                                 "UINAME=Hub 1-1\r\n"
-                                 "ISHUB=1\r\n"
-                                 "PTYPE=1\r\n"
-                                 "MEMTYPE=0\r\n"
-                                 "VERIFY=1\r\n"
-                                 "DOPROGRAM=0\r\n"
-                                 "BCFGFILE=\r\n"
-                                 "SERTYPE=2\r\n"
-                                 "SERALPHA=KX\r\n"
-                                 "SERSTART=0100\r\n"
-                                 "SERMAX=0999\r\n"
-                                 "SERINC=5\r\n"
-                                 "SERCURRENT=0105\r\n"
-                                 "SERHEXFMT=0\r\n"
-                                 "[1-1-2]\r\n"
-                                 "UINAME=Dev\r\n"
-                                 "ISHUB=0\r\n";
+                                "Count=2\r\n"
+                                "Version=2.0\r\n"
+                                "[1-1]\r\n"
+                                "UINAME=Hub 1-1\r\n"
+                                "ISHUB=1\r\n"
+                                "PTYPE=1\r\n"
+                                "MEMTYPE=0\r\n"
+                                "VERIFY=1\r\n"
+                                "DOPROGRAM=0\r\n"
+                                "BCFGFILE=\r\n"
+                                "SERTYPE=2\r\n"
+                                "SERALPHA=KX\r\n"
+                                "SERSTART=0100\r\n"
+                                "SERMAX=0999\r\n"
+                                "SERINC=5\r\n"
+                                "SERCURRENT=0105\r\n"
+                                "SERHEXFMT=0\r\n"
+                                "[1-1-2]\r\n"
+                                "UINAME=Dev\r\n"
+                                "ISHUB=0\r\n";
 
 TEST(TcfSaveTest, WritesHeaderThenMarkedNodesWithTheirKeys) {
     CTCFData store;
@@ -379,23 +379,23 @@ TEST(TcfSaveTest, SavesReplaceTheFileInOneStep) {
 
 TEST(TcfSaveTest, SerialWriteBackChangesOnlyCounterLines) {
     const QByteArray before = "; bench A\n"
-                               "[Header]\nCount=3\nVersion=2.0\n\n"
-                               "[1-1]\nUINAME=Top\nISHUB=1\nSERTYPE=1\nSERALPHA=A\n"
-                               "SERSTART=0001\nSERMAX=00FF\nSERINC=1\n serCurrent = 0005 \n"
-                               "SERHEXFMT=1\n\n"
-                               "[1-2]\nISHUB=1\nSERTYPE=0\nSERCURRENT=keep\nNOTE=Caf\xE9\n\n"
-                               "[1-3]\nISHUB=1\nSERTYPE=2\nSERSTART=10\nSERMAX=99\n\n"
-                               "[1-5]\nISHUB=0\nSERTYPE=1\nSERCURRENT=7";
-    const QByteArray after = "; bench A\n"
                               "[Header]\nCount=3\nVersion=2.0\n\n"
                               "[1-1]\nUINAME=Top\nISHUB=1\nSERTYPE=1\nSERALPHA=A\n"
-                              "SERSTART=0001\nSERMAX=00FF\nSERINC=1\n serCurrent = 0006\n"
+                              "SERSTART=0001\nSERMAX=00FF\nSERINC=1\n serCurrent = 0005 \n"
                               "SERHEXFMT=1\n\n"
                               "[1-2]\nISHUB=1\nSERTYPE=0\nSERCURRENT=keep\nNOTE=Caf\xE9\n\n"
-                              "[1-3]\nISHUB=1\nSERTYPE=2\nSERSTART=10\nSERMAX=99\n"
-                              "SERCURRENT=12\r\n\n"
-                              "[1-5]\nISHUB=0\nSERTYPE=1\nSERCURRENT=7\r\n"
-                              "[1-4]\r\nSERCURRENT=DONE\r\n";
+                              "[1-3]\nISHUB=1\nSERTYPE=2\nSERSTART=10\nSERMAX=99\n\n"
+                              "[1-5]\nISHUB=0\nSERTYPE=1\nSERCURRENT=7";
+    const QByteArray after = "; bench A\n"
+                             "[Header]\nCount=3\nVersion=2.0\n\n"
+                             "[1-1]\nUINAME=Top\nISHUB=1\nSERTYPE=1\nSERALPHA=A\n"
+                             "SERSTART=0001\nSERMAX=00FF\nSERINC=1\n serCurrent = 0006\n"
+                             "SERHEXFMT=1\n\n"
+                             "[1-2]\nISHUB=1\nSERTYPE=0\nSERCURRENT=keep\nNOTE=Caf\xE9\n\n"
+                             "[1-3]\nISHUB=1\nSERTYPE=2\nSERSTART=10\nSERMAX=99\n"
+                             "SERCURRENT=12\r\n\n"
+                             "[1-5]\nISHUB=0\nSERTYPE=1\nSERCURRENT=7\r\n"
+                             "[1-4]\r\nSERCURRENT=DONE\r\n";
     const QString file = SandboxPath(QStringLiteral("serial.tcf"));
     WriteBytes(file, before);
     CTCFData store;

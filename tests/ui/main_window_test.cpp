@@ -149,7 +149,8 @@ TEST(MainWindow, ClosingAsksOnlyWhileARunIsActive) {
         QTest::mouseClick(
             bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
             Qt::LeftButton);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
+        ASSERT_TRUE(
+            testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
 
         OperatorDialogs::ResetTestHook();
         OperatorDialogs::SetNextAnswer(MessageAnswer::No);

@@ -74,8 +74,8 @@ TEST(RealWindow, FitsASmallScreenWithItsFrameAndTakesRealKeysAndTheWheel) {
     // F10 opens the menu bar, Escape closes it again.
     window.Tree().setFocus();
     ASSERT_TRUE(XInput({u"key"_s, u"F10"_s}));
-    EXPECT_TRUE(testsupport::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; },
-                                       3000));
+    EXPECT_TRUE(
+        testsupport::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
     ASSERT_TRUE(XInput({u"key"_s, u"Escape"_s, u"Escape"_s}));
     testsupport::PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }, 3000);
 
