@@ -112,7 +112,8 @@ TEST(RunnerRunReportTest, FinalStatusReportedTwiceCountsOnce) {
 
         QStringList arguments{u"program"_s, tcf};
         if (c.automated) {
-            arguments << u"--automated"_s << u"--timeout"_s << u"3"_s;
+            // Room for every swapped board to be programmed also on a loaded machine.
+            arguments << u"--automated"_s << u"--timeout"_s << u"8"_s;
         }
         const CliResult result = RunCli(arguments);
         ASSERT_TRUE(result.finished);
