@@ -73,11 +73,13 @@ QStringList Shown(const WindowBench& bench, const QString& column) {
     return texts;
 }
 
+// START, until the manager has started. Its run may be over already: a run of fast boards can
+// begin and end between two looks at whether the manager runs.
 void Start(const WindowBench& bench) {
     QTest::mouseClick(
         bench.programmer().ControlAs<QAbstractButton>(ProgrammerPageModel::kStartButton),
         Qt::LeftButton);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().GetProgrammerStatus(); }, 30000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bench.sheet().LastRun().started; }, 30000));
 }
 
 bool RunEnds(const WindowBench& bench) {
