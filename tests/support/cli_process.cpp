@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include <cstdio>
+
 namespace testsupport {
 
 QString CliProgram() {
@@ -39,6 +41,11 @@ CliResult RunCli(const QStringList& arguments, int timeoutMs,
     result.exitCode = result.crashed ? -1 : process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+    if (result.finished && result.crashed) {
+        // Whatever the test then checks, the reason (a sanitizer's report) is in its output.
+        std::fprintf(stderr, "tessaro-kdx-cli %s ended by a signal; its error output:\n%s\n",
+                     qUtf8Printable(arguments.join(u' ')), qUtf8Printable(result.err));
+    }
     return result;
 }
 
