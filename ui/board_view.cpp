@@ -3,6 +3,7 @@
 #include "pages/accessible_names.h"
 #include "pages/board_view_model.h"
 #include "ui/board_tile_widget.h"
+#include "ui/paint_throttle.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -27,9 +28,11 @@ BoardView::BoardView(BoardViewModel& model, QWidget* parent) : QScrollArea(paren
     empty_->setWordWrap(true);
     setWidget(canvas_);
     connect(&model_, &BoardViewModel::Changed, this, &BoardView::Show);
+    paints_ = new PaintThrottle(viewport());
     connect(&model_, &BoardViewModel::TileChanged, this, [this](int index) {
         const auto i = static_cast<std::size_t>(index);
         if (i < tiles_.size() && i < model_.Tiles().size()) {
+            paints_->Changed();
             tiles_[i]->SetTile(model_.Tiles()[i]);
         }
     });

@@ -8,6 +8,7 @@
 
 class BoardTileWidget;
 class BoardViewModel;
+class PaintThrottle;
 class QLabel;
 
 class BoardView : public QScrollArea {
@@ -35,4 +36,5 @@ private:
     QWidget* canvas_ = nullptr;
     QLabel* empty_ = nullptr;
     std::vector<BoardTileWidget*> tiles_;
+    PaintThrottle* paints_ = nullptr; // the viewport's child
 };

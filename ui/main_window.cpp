@@ -16,6 +16,7 @@
 #include "ui/focus_ring.h"
 #include "ui/operator_dialogs.h"
 #include "ui/page_scroller.h"
+#include "ui/paint_throttle.h"
 #include "ui/programmer_page.h"
 #include "ui/sheet_tabs.h"
 #include "ui/tool_icon.h"
@@ -95,13 +96,6 @@ private:
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromLatin1(windowregistry::kMainWindowCaption));
     setWindowIcon(ToolIcon());
-    treeRepaint_.setSingleShot(true);
-    treeRepaint_.setInterval(kTreeRepaintMs);
-    connect(&treeRepaint_, &QTimer::timeout, this, [this] {
-        if (tree_ != nullptr) {
-            tree_->viewport()->update();
-        }
-    });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -135,6 +129,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             [this](int page) { sheet_->RequestActivePage(page); });
 
     tree_ = new CVelmoraTree(*sheet_, configPage_);
+    treePaints_ = new PaintThrottle(tree_->viewport());
     tree_->setGeometry(configPage_->TreeFrame());
 
     aboutBox_ = new AboutDlg(this);
@@ -204,6 +199,7 @@ MainWindow::~MainWindow() {
     // The views go before the sheet whose tree they show.
     delete tree_;
     tree_ = nullptr;
+    treePaints_ = nullptr;
     delete takeCentralWidget();
     configPage_ = nullptr;
     programmerPage_ = nullptr;
@@ -466,8 +462,8 @@ void MainWindow::UpdateCfgSettingUI() {
 }
 
 void MainWindow::InvalidateTree() {
-    if (tree_ != nullptr && !treeRepaint_.isActive()) {
-        treeRepaint_.start();
+    if (tree_ != nullptr) {
+        treePaints_->Changed();
     }
 }
 

@@ -9,7 +9,6 @@
 #include <QMainWindow>
 
 #include <QStringList>
-#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -24,6 +23,7 @@ class CVelmoraTree;
 class ExecutionTab;
 class FocusRing;
 class PageScroller;
+class PaintThrottle;
 class QAction;
 class QLabel;
 class QMenu;
@@ -142,8 +142,5 @@ private:
     StatusField* hubLibraryField_ = nullptr;
     bool destroyed_ = false;
     bool fitToPagesOnShow_ = false;
-    // Status events come by the thousand a second on a busy line; the tree is painted at
-    // most once per interval, not once per event, so painting never crowds out the events.
-    QTimer treeRepaint_;
-    static constexpr int kTreeRepaintMs = 30;
+    PaintThrottle* treePaints_ = nullptr; // the tree viewport's child
 };

@@ -1,6 +1,7 @@
 #include "ui/status_box.h"
 
 #include "pages/status_box_text.h"
+#include "ui/paint_throttle.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
@@ -24,9 +25,11 @@ StatusBox::StatusBox(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTextInteractionFlags(Qt::TextSelectableByMouse); // no caret in a box nobody types in
+    paints_ = new PaintThrottle(viewport());
 }
 
 void StatusBox::ShowAppended(const StatusBoxText& text, qsizetype removed, const QString& line) {
+    paints_->Changed();
     const bool following = AtEnd();
     QScrollBar* bar = verticalScrollBar();
     const int firstShown = bar->value();

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 
+class PaintThrottle;
 class StatusBoxText;
 
 class StatusBox : public QPlainTextEdit {
@@ -23,4 +24,6 @@ public:
 
 private:
     void ScrollToNewest();
+
+    PaintThrottle* paints_ = nullptr; // the viewport's child
 };

@@ -29,6 +29,7 @@
 #include "tests/support/topology_file.h"
 #include "ui/main_window.h"
 #include "ui/operator_dialogs.h"
+#include "ui/paint_throttle.h"
 #include "ui/programmer_page.h"
 #include "ui/velmora_tree.h"
 #include "ui/velmora_tree_delegate.h"
@@ -361,6 +362,8 @@ int main(int argc, char* argv[]) {
     // Execution drawing of the tree as the window shows it.
     sheet.SetTopologySaved(true);
     sheet.RequestActivePage(kProgrammerPage);
+    QApplication::processEvents();
+    QThread::msleep(2 * PaintThrottle::kIntervalMs); // then the paint the page change asked for
     QApplication::processEvents();
     CVelmoraTreeDelegate& delegate = tree.Delegate();
     tree.viewport()->repaint();

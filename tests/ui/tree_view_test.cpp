@@ -1,12 +1,14 @@
 // The tree view: colours and markers painted per drawing mode, the selected item's box,
 // double clicks and label editing.
 #include "tests/support/qt_print.h"
+#include "ui/paint_throttle.h"
 #include "ui/velmora_tree_delegate.h"
 #include "window_bench.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -66,6 +68,7 @@ TEST(TreeView, ARepaintAsksTheLibraryForEveryVisibleHub) {
     WindowBench bench;
     bench.LoadExample();
     bench.ClickTab(kProgrammerPage);
+    QTest::qWait(2 * PaintThrottle::kIntervalMs); // the paint the page change asked for
     CVelmoraTreeDelegate& delegate = bench.tree().Delegate();
     delegate.ResetQueryCount();
     bench.tree().viewport()->repaint();
