@@ -1,7 +1,7 @@
 #include "usb/usb_library.h"
 
+#include "text/utf_text.h"
 #include "usb/device_reader.h"
-#include "usb/text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,7 @@ void Complain(const std::string& text) {
 // The event's text block: the path as NUL-terminated UTF-16 from std::malloc (the receiver
 // frees it with std::free).
 void* TextBlock(const std::string& path) {
-    const std::u16string text = ToUtf16(path);
+    const std::u16string text = utf::Utf8ToUtf16(path);
     auto* block = static_cast<char16_t*>(std::malloc((text.size() + 1) * sizeof(char16_t)));
     if (block != nullptr) {
         std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(char16_t));
@@ -179,7 +179,7 @@ int32_t UsbLibrary::GetDeviceIndices(const char16_t* path, int32_t* controller, 
     if (path == nullptr || controller == nullptr || device == nullptr) {
         return 0;
     }
-    const std::u16string_view text = TerminatedText(path, kMaxArgumentUnits);
+    const std::u16string_view text = utf::TerminatedText(path, kMaxArgumentUnits);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto where = CurrentSnapshot().Locate(text);
     if (!where) {

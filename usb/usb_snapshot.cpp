@@ -1,5 +1,6 @@
 #include "usb/usb_snapshot.h"
 
+#include "text/utf_text.h"
 #include "usb/text.h"
 
 namespace usbhub {
@@ -10,8 +11,8 @@ UsbSnapshot::UsbSnapshot(const std::vector<ControllerLayout>& layout, uint64_t g
         auto& nodes = controllers_.emplace_back();
         for (const LayoutNode& node : positions) {
             nodes.push_back(std::make_shared<const NodeTexts>(
-                NodeTexts{node.type, node.parent, node.port, ToUtf16(node.instanceId),
-                          ToUtf16(node.description), ToUtf16(node.path)}));
+                NodeTexts{node.type, node.parent, node.port, utf::Utf8ToUtf16(node.instanceId),
+                          utf::Utf8ToUtf16(node.description), utf::Utf8ToUtf16(node.path)}));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "sim/common/config_file.h"
 
 #include "sim/common/utf_text.h"
+#include "text/utf_text.h"
 
 #include <algorithm>
 #include <map>
@@ -71,7 +72,7 @@ void CheckLineText(int line, std::string_view text) {
     while (pos < text.size()) {
         const std::size_t at = pos;
         char32_t codePoint = 0;
-        if (!DecodeUtf8(text, pos, codePoint)) {
+        if (!utf::DecodeUtf8(text, pos, codePoint)) {
             Fail(line, "invalid UTF-8 at column " + std::to_string(at + 1));
         }
         if (codePoint != U'\t' && (codePoint < 0x20 || codePoint == 0x7F)) {
@@ -421,7 +422,7 @@ bool LooksLikeConfigText(const uint8_t* data, std::size_t size) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         char32_t codePoint = 0;
-        if (!DecodeUtf8(text, pos, codePoint)) {
+        if (!utf::DecodeUtf8(text, pos, codePoint)) {
             return false;
         }
         if (codePoint < 0x20 && codePoint != U'\t' && codePoint != U'\r' && codePoint != U'\n') {

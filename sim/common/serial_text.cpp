@@ -1,6 +1,7 @@
 #include "sim/common/serial_text.h"
 
 #include "sim/common/utf_text.h"
+#include "text/utf_text.h"
 
 namespace simcfg {
 
@@ -53,7 +54,7 @@ SerialText SerialFromUtf16(const char16_t* text, int32_t length) {
         } else if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
             return Refused("contains a broken UTF-16 surrogate pair");
         }
-        AppendUtf8(utf8, codePoint);
+        utf::AppendUtf8(utf8, codePoint);
     }
     const std::string why = SerialUtf8Error(utf8);
     if (!why.empty()) {

@@ -2,7 +2,7 @@
 
 #include "sim/hub/bench_validator.h"
 #include "sim/hub/state_files.h"
-#include "sim/hub/utf16_text.h"
+#include "text/utf_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -95,7 +95,7 @@ std::u16string ReadText(const json& value, const std::string& where, std::size_t
     if (!value.is_string()) {
         Fail(where, "expected a text");
     }
-    std::u16string text = Utf8ToUtf16(value.get<std::string>());
+    std::u16string text = utf::Utf8ToUtf16(value.get<std::string>());
     if (text.empty() && !allowEmpty) {
         Fail(where, "must not be empty");
     }

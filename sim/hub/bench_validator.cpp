@@ -1,6 +1,7 @@
 #include "sim/hub/bench_validator.h"
 
 #include "sim/hub/utf16_text.h"
+#include "text/utf_text.h"
 
 #include <map>
 #include <set>
@@ -13,7 +14,7 @@ namespace {
 
 std::string Printable(const std::u16string& text) {
     std::string out = "\"";
-    for (const char c : Utf16ToUtf8(text)) {
+    for (const char c : utf::Utf16ToUtf8(text)) {
         if (static_cast<unsigned char>(c) < 0x20) {
             out += '?';
         } else {

@@ -3,7 +3,7 @@
 #include "sim/hub/diagnostics.h"
 #include "sim/hub/fault_rules.h"
 #include "sim/hub/state_files.h"
-#include "sim/hub/utf16_text.h"
+#include "text/utf_text.h"
 
 #include <cstdio>
 
@@ -211,7 +211,7 @@ bool ProgrammerManager::Attempt(Lock& lock, LiveDevice& hub) {
     RecordLine line;
     line.controller = hub.controller;
     line.device = board.position;
-    line.devicePath = Utf16ToUtf8(board.path);
+    line.devicePath = utf::Utf16ToUtf8(board.path);
     line.uuid = board.uuid ? UuidText(*board.uuid) : std::string();
     line.storageMode = storageMode;
     line.serial = written ? payload.serial : std::string();

@@ -7,7 +7,7 @@
 #include "sim/hub/hub_family.h"
 #include "sim/hub/otp_dump_writer.h"
 #include "sim/hub/state_files.h"
-#include "sim/hub/utf16_text.h"
+#include "text/utf_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -232,7 +232,7 @@ int32_t SimLibrary::GetDeviceIndices(const char16_t* path, int32_t* controller, 
     if (path == nullptr || controller == nullptr || device == nullptr) {
         return 0;
     }
-    const std::u16string_view text = TerminatedText(path, kMaxArgumentUnits);
+    const std::u16string_view text = utf::TerminatedText(path, kMaxArgumentUnits);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto where = bench_.Locate(text);
     if (!where) {
@@ -249,11 +249,12 @@ void SimLibrary::DumpOtp(const char16_t* path, int32_t pathLength, const char16_
         Complain("DumpOTP: no device path given");
         return;
     }
-    const std::u16string_view text = TerminatedText(path, static_cast<std::size_t>(pathLength));
+    const std::u16string_view text =
+        utf::TerminatedText(path, static_cast<std::size_t>(pathLength));
     OtpDumpRequest request;
-    request.devicePath = Utf16ToUtf8(text);
-    request.deviceName = Utf16ToUtf8(TerminatedText(deviceName, kMaxArgumentUnits));
-    request.portName = Utf16ToUtf8(TerminatedText(portName, kMaxArgumentUnits));
+    request.devicePath = utf::Utf16ToUtf8(text);
+    request.deviceName = utf::Utf16ToUtf8(utf::TerminatedText(deviceName, kMaxArgumentUnits));
+    request.portName = utf::Utf16ToUtf8(utf::TerminatedText(portName, kMaxArgumentUnits));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto where = bench_.Locate(text);
