@@ -422,10 +422,7 @@ void SerialLedger::ReservationArrived(const QString& id, const SerialTaken& take
         // No number: nothing was recorded and nothing goes to the board.
         Attempt failed = std::move(attempt);
         attempts_.erase(it);
-        if (const auto board = byBoard_.find(failed.board);
-            board != byBoard_.end() && board->second == id) {
-            byBoard_.erase(board);
-        }
+        ForgetBoard(failed.board, id);
         if (!failed.withdrawn && failed.ready) {
             failed.ready({id, taken, QString()});
         }
@@ -537,10 +534,7 @@ void SerialLedger::NotWritten(const QString& attemptId, const QString& reason,
         attempt.withdrawn = true;
         attempt.withdrawReason = reason;
         attempt.withdrawOutcome = QString::fromLatin1(outcomeText);
-        if (const auto board = byBoard_.find(attempt.board);
-            board != byBoard_.end() && board->second == attemptId) {
-            byBoard_.erase(board);
-        }
+        ForgetBoard(attempt.board, attemptId);
         if (LineMode() && line_ != nullptr && !attempt.taken && attempt.node) {
             line_->Run([attemptId](LineLink* link) { link->Drop(attemptId); });
         }
@@ -548,10 +542,7 @@ void SerialLedger::NotWritten(const QString& attemptId, const QString& reason,
     }
     Attempt ended = std::move(attempt);
     attempts_.erase(it);
-    if (const auto board = byBoard_.find(ended.board);
-        board != byBoard_.end() && board->second == attemptId) {
-        byBoard_.erase(board);
-    }
+    ForgetBoard(ended.board, attemptId);
     GiveBack(std::move(ended), QString::fromLatin1(outcomeText), reason);
 }
 
@@ -678,19 +669,32 @@ void SerialLedger::Leave(const QString& devicePath) {
         return;
     }
     const QString id = board->second;
-    const auto it = attempts_.find(id);
-    if (it == attempts_.end()) {
+    if (!attempts_.contains(id)) {
         byBoard_.erase(board);
         return;
     }
+    Skip(id, skipreason::kBoardLeft);
+}
+
+void SerialLedger::Skip(const QString& attemptId, const char* reason) {
+    const auto it = attempts_.find(attemptId);
+    if (it == attempts_.end()) {
+        return;
+    }
     if (it->second.stage != Attempt::Stage::kWritten) {
-        NotWritten(id, QString::fromLatin1(skipreason::kBoardLeft), outcome::kSkipped);
+        NotWritten(attemptId, QString::fromLatin1(reason), outcome::kSkipped);
         return;
     }
     Attempt attempt = std::move(it->second);
     attempts_.erase(it);
-    byBoard_.erase(board);
-    SkipWritten(std::move(attempt), skipreason::kBoardLeft);
+    ForgetBoard(attempt.board, attemptId);
+    SkipWritten(std::move(attempt), reason);
+}
+
+void SerialLedger::ForgetBoard(const QString& board, const QString& attemptId) {
+    if (const auto it = byBoard_.find(board); it != byBoard_.end() && it->second == attemptId) {
+        byBoard_.erase(it);
+    }
 }
 
 void SerialLedger::SkipWritten(Attempt attempt, const char* reason) {
@@ -746,17 +750,7 @@ void SerialLedger::SkipOpenAttempts() {
         open.push_back(id);
     }
     for (const QString& id : open) {
-        const auto it = attempts_.find(id);
-        if (it == attempts_.end()) {
-            continue;
-        }
-        if (it->second.stage != Attempt::Stage::kWritten) {
-            NotWritten(id, QString::fromLatin1(skipreason::kRunEnded), outcome::kSkipped);
-            continue;
-        }
-        Attempt attempt = std::move(it->second);
-        attempts_.erase(it);
-        SkipWritten(std::move(attempt), skipreason::kRunEnded);
+        Skip(id, skipreason::kRunEnded);
     }
     byBoard_.clear();
 }

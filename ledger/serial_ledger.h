@@ -187,6 +187,11 @@ private:
     // A board that had its block and then left (or the run ended) before its final status:
     // its number is never used again.
     void SkipWritten(Attempt attempt, const char* reason);
+    // Ends the attempt as skipped for `reason`: a number it never wrote goes back, one it may
+    // have written is recorded as skipped.
+    void Skip(const QString& attemptId, const char* reason);
+    // Forgets `board` when its latest attempt is `attemptId`.
+    void ForgetBoard(const QString& board, const QString& attemptId);
     // The run ended: every open attempt is skipped (given back when nothing was written).
     void SkipOpenAttempts();
     // A single bench's write-back, on the record thread: the counters of `nodes` into
